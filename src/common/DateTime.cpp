@@ -25,7 +25,9 @@ std::string describe(const DateParts& p) {
 
 }  // namespace
 
-bool isEmptyDate(DateTime value) { return std::trunc(value) == 0.0; }
+bool isEmptyDate(DateTime value) {
+    return std::trunc(value) == 0.0;
+}
 
 DateParts decodeDateTime(DateTime value) {
     const double firstDay = static_cast<double>((kFirstDay - kEpoch).count());
@@ -55,9 +57,9 @@ DateParts decodeDateTime(DateTime value) {
 }
 
 DateTime encodeDateTime(const DateParts& parts) {
-    bool validTime = parts.hour >= 0 && parts.hour < 24 && parts.minute >= 0 &&
-                     parts.minute < 60 && parts.second >= 0 && parts.second < 60 &&
-                     parts.millisecond >= 0 && parts.millisecond < 1000;
+    bool validTime = parts.hour >= 0 && parts.hour < 24 && parts.minute >= 0 && parts.minute < 60 &&
+                     parts.second >= 0 && parts.second < 60 && parts.millisecond >= 0 &&
+                     parts.millisecond < 1000;
     bool validMonthAndDay =
         parts.month >= 1 && parts.month <= 12 && parts.day >= 1 && parts.day <= 31;
     if (parts.year < 1 || parts.year > 9999 || !validMonthAndDay || !validTime) {
@@ -69,13 +71,15 @@ DateTime encodeDateTime(const DateParts& parts) {
         throw ConversionError("invalid date and time " + describe(parts));
     }
     auto dayNumber = static_cast<double>((sys_days{date} - kEpoch).count());
-    long long milliseconds = ((parts.hour * 60LL + parts.minute) * 60 + parts.second) * 1000 +
-                             parts.millisecond;
+    long long milliseconds =
+        ((parts.hour * 60LL + parts.minute) * 60 + parts.second) * 1000 + parts.millisecond;
     double timeOfDay = static_cast<double>(milliseconds) / kMillisecondsPerDay;
     return dayNumber < 0 ? dayNumber - timeOfDay : dayNumber + timeOfDay;
 }
 
-DateTime dateOnly(DateTime value) { return std::trunc(value); }
+DateTime dateOnly(DateTime value) {
+    return std::trunc(value);
+}
 
 std::string formatShortDate(DateTime value) {
     if (isEmptyDate(value)) {
@@ -97,7 +101,8 @@ DateTime parseShortDate(std::string_view text) {
     auto number = [&rest](std::size_t maxDigits, int& out) {
         std::size_t count = 0;
         out = 0;
-        while (count < rest.size() && count < maxDigits && rest[count] >= '0' && rest[count] <= '9') {
+        while (count < rest.size() && count < maxDigits && rest[count] >= '0' &&
+               rest[count] <= '9') {
             out = out * 10 + (rest[count] - '0');
             ++count;
         }
@@ -113,8 +118,8 @@ DateTime parseShortDate(std::string_view text) {
     };
     DateParts parts;
     skipBlanks();
-    bool wellFormed = number(4, parts.year) && dash() && number(2, parts.month) && dash() &&
-                      number(2, parts.day);
+    bool wellFormed =
+        number(4, parts.year) && dash() && number(2, parts.month) && dash() && number(2, parts.day);
     skipBlanks();
     if (!wellFormed || !rest.empty()) {
         throw ConversionError("'" + std::string(text) + "' is not a valid date");

@@ -22,6 +22,8 @@ void OutputDebugString(std::string_view text) {
     std::fflush(stderr);
 }
 
-DebugSink setDebugSink(DebugSink sink) { return std::exchange(currentSink(), std::move(sink)); }
+DebugSink setDebugSink(DebugSink sink) {
+    return std::exchange(currentSink(), std::move(sink));
+}
 
 }  // namespace common

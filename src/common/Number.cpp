@@ -30,7 +30,8 @@ std::optional<std::int32_t> parse(std::basic_string_view<Char> text) {
         return std::nullopt;
     }
     // Accumulate as a negative number so that the most negative value fits.
-    constexpr std::int64_t kLimit = -static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::min());
+    constexpr std::int64_t kLimit =
+        -static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::min());
     std::int64_t magnitude = 0;
     for (Char c : text) {
         if (c < '0' || c > '9') {
@@ -53,8 +54,12 @@ std::optional<std::int32_t> parse(std::basic_string_view<Char> text) {
 
 }  // namespace
 
-std::optional<std::int32_t> tryParseInteger(std::string_view text) { return parse(text); }
-std::optional<std::int32_t> tryParseInteger(std::u16string_view text) { return parse(text); }
+std::optional<std::int32_t> tryParseInteger(std::string_view text) {
+    return parse(text);
+}
+std::optional<std::int32_t> tryParseInteger(std::u16string_view text) {
+    return parse(text);
+}
 
 std::int32_t parseInteger(std::string_view text) {
     if (auto value = parse(text)) {

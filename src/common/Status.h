@@ -26,8 +26,12 @@ inline constexpr std::uint32_t ERROR_MOD_NOT_FOUND = 126;
 inline constexpr std::uint32_t ERROR_PROC_NOT_FOUND = 127;
 inline constexpr std::uint32_t ERROR_TIMEOUT = 1460;
 
-constexpr bool SUCCEEDED(HRESULT status) { return status >= 0; }
-constexpr bool FAILED(HRESULT status) { return status < 0; }
+constexpr bool SUCCEEDED(HRESULT status) {
+    return status >= 0;
+}
+constexpr bool FAILED(HRESULT status) {
+    return status < 0;
+}
 
 // The HRESULT that carries a Win32 error code (facility 7), as the platform wraps them.
 constexpr HRESULT HRESULT_FROM_WIN32(std::uint32_t code) {

@@ -44,10 +44,9 @@ std::optional<Oid> decodeWriteReply(std::span<const std::uint8_t> reply) {
     if (reply.size() < 4) {
         return std::nullopt;
     }
-    std::uint32_t value = static_cast<std::uint32_t>(reply[0]) |
-                          static_cast<std::uint32_t>(reply[1]) << 8 |
-                          static_cast<std::uint32_t>(reply[2]) << 16 |
-                          static_cast<std::uint32_t>(reply[3]) << 24;
+    std::uint32_t value =
+        static_cast<std::uint32_t>(reply[0]) | static_cast<std::uint32_t>(reply[1]) << 8 |
+        static_cast<std::uint32_t>(reply[2]) << 16 | static_cast<std::uint32_t>(reply[3]) << 24;
     return static_cast<Oid>(value);
 }
 

@@ -28,7 +28,9 @@ std::vector<std::uint8_t> encodeWireText(std::u16string_view text);
 std::u16string decodeWireText(std::span<const std::uint8_t> bytes);
 
 // The object identifier as the handheld's store or file system gives it, seen as an OID.
-constexpr Oid oidFromObjectId(std::uint32_t objectId) { return static_cast<Oid>(objectId); }
+constexpr Oid oidFromObjectId(std::uint32_t objectId) {
+    return static_cast<Oid>(objectId);
+}
 std::u16string formatOid(Oid oid);
 
 std::array<std::uint8_t, 4> encodeWriteReply(Oid oid);

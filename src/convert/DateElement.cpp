@@ -23,8 +23,8 @@ void writeDateElement(CXMLMgr& xml, XMLNode element, common::DateTime value) {
         parts = common::decodeDateTime(value);
     }
     const std::pair<const char16_t*, int> children[] = {
-        {xmlname::year, parts.year},   {xmlname::month, parts.month},
-        {xmlname::day, parts.day},     {xmlname::hour, parts.hour},
+        {xmlname::year, parts.year},     {xmlname::month, parts.month},
+        {xmlname::day, parts.day},       {xmlname::hour, parts.hour},
         {xmlname::minute, parts.minute}, {xmlname::second, parts.second},
     };
     for (const auto& [name, number] : children) {

@@ -9,9 +9,8 @@
 enum class RecordKind { Contacts = 0, Tasks = 1, Appointments = 2, Notes = 3 };
 
 // The order in which a run takes the kinds.
-inline constexpr std::array<RecordKind, 4> kStageOrder{RecordKind::Notes, RecordKind::Tasks,
-                                                       RecordKind::Appointments,
-                                                       RecordKind::Contacts};
+inline constexpr std::array<RecordKind, 4> kStageOrder{
+    RecordKind::Notes, RecordKind::Tasks, RecordKind::Appointments, RecordKind::Contacts};
 
 enum class SyncDirection { ToOrganizer = 0, ToDevice = 1, Both = 2 };
 

@@ -19,8 +19,8 @@ std::string_view bufferText(const OwnedBuffer& buffer) {
 
 std::string_view repeatCodeOf(const xRecurrentObject& record) {
     const auto& code = record.repeatCode;
-    return {code.data(), static_cast<std::size_t>(std::find(code.begin(), code.end(), '\0') -
-                                                  code.begin())};
+    return {code.data(),
+            static_cast<std::size_t>(std::find(code.begin(), code.end(), '\0') - code.begin())};
 }
 
 void setRepeatCode(xRecurrentObject& record, std::string_view code) {

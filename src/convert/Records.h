@@ -44,19 +44,20 @@ struct xRecurrentObject {
     bool isDeletedOccurrence = false;  // in an exception entry: the occurrence was deleted
     std::int32_t ownerId = 0;          // in an exception entry: recId of its series
     std::int32_t recurrenceIndex = 0;  // in an exception entry: zero-based occurrence replaced
-    std::array<char, 4> repeatCode{};  // "0", "11", "12", "2", "31", "32", "41", "42"; zero-terminated
+    // "0", "11", "12", "2", "31", "32", "41" or "42", zero-terminated.
+    std::array<char, 4> repeatCode{};
     std::int32_t interval = 0;
     std::int32_t repeatCount = 0;
     DateTime patternStart = 0;
     DateTime patternEnd = 0;
     DateTime startTime = 0;
     DateTime endTime = 0;
-    char endType = 0;                  // '0' never, '1' after repeatCount, '2' on patternEnd
-    std::array<char, 7> weekDays{};    // '0' or '1' per day, Sunday first; not terminated
+    char endType = 0;                // '0' never, '1' after repeatCount, '2' on patternEnd
+    std::array<char, 7> weekDays{};  // '0' or '1' per day, Sunday first; not terminated
     std::int32_t dayOfMonth = 0;
     std::int32_t monthOfYear = 0;
     std::int32_t weekNumber = 0;
-    std::int32_t dayOfWeek = 0;        // 1 Sunday .. 7 Saturday
+    std::int32_t dayOfWeek = 0;  // 1 Sunday .. 7 Saturday
 
     xRecurrentObject();
     ~xRecurrentObject();
@@ -72,9 +73,9 @@ struct xTaskData : xRecurrentObject {
     DateTime dueDate = 0;
     DateTime completedDate = 0;
     std::int32_t completion = 0;
-    std::int8_t priority = 0;          // 1 high, 2 normal, 3 low
+    std::int8_t priority = 0;  // 1 high, 2 normal, 3 low
     bool remind = false;
-    std::int32_t remindLead = 0;       // minutes from the reminder's day to the due day
+    std::int32_t remindLead = 0;  // minutes from the reminder's day to the due day
     DateTime reminderTime = 0;
     OwnedBuffer notes;
     std::int32_t notesLength = 0;
@@ -89,7 +90,7 @@ struct xAppointmentData : xRecurrentObject {
     bool allDay = false;
     bool reminderSet = false;
     std::int32_t remindBefore = 0;
-    std::int32_t remindUnit = 0;       // 0 minutes, 1 hours, 2 days, 3 weeks
+    std::int32_t remindUnit = 0;  // 0 minutes, 1 hours, 2 days, 3 weeks
     DateTime reminderTime = 0;
     OwnedBuffer notes;
     std::int32_t notesLength = 0;
@@ -98,8 +99,8 @@ struct xAppointmentData : xRecurrentObject {
 struct xAddrBookField {
     std::int32_t ownerId = 0;
     std::int32_t rno = 0;
-    std::string fieldName;             // symbolic name, such as "AB_WORKTEL"
-    std::int32_t fieldType = 0;        // 0 memo, 1 to 3 string, 4 and 5 date
+    std::string fieldName;       // symbolic name, such as "AB_WORKTEL"
+    std::int32_t fieldType = 0;  // 0 memo, 1 to 3 string, 4 and 5 date
     std::int32_t fieldId = 0;
     std::string stringValue;
     DateTime dateValue = 0;
@@ -120,7 +121,7 @@ struct xNoteData {
     std::int32_t oid = 0;
     std::int32_t recId = 0;
     std::string title;
-    OwnedBuffer content;               // RTF
+    OwnedBuffer content;  // RTF
     std::int32_t contentLength = 0;
 };
 

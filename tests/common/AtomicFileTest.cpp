@@ -1,9 +1,9 @@
-#include "common/AtomicFile.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+
+#include "common/AtomicFile.h"
 
 namespace {
 

@@ -1,10 +1,9 @@
-#include "common/DateTime.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "common/ConversionError.h"
+#include "common/DateTime.h"
 
 namespace {
 
@@ -45,10 +44,13 @@ TEST(DateTime, EncodesAndDecodesCalendarParts) {
 TEST(DateTime, RoundsToTheNearestMillisecond) {
     double day = common::encodeDateTime({2008, 1, 2, 9, 5, 7, 600});
     EXPECT_EQ(common::decodeDateTime(day), (DateParts{2008, 1, 2, 9, 5, 7, 600}));
-    EXPECT_EQ(common::decodeDateTime(day + 0.4 * kMillisecond), (DateParts{2008, 1, 2, 9, 5, 7, 600}));
-    EXPECT_EQ(common::decodeDateTime(day + 0.6 * kMillisecond), (DateParts{2008, 1, 2, 9, 5, 7, 601}));
+    EXPECT_EQ(common::decodeDateTime(day + 0.4 * kMillisecond),
+              (DateParts{2008, 1, 2, 9, 5, 7, 600}));
+    EXPECT_EQ(common::decodeDateTime(day + 0.6 * kMillisecond),
+              (DateParts{2008, 1, 2, 9, 5, 7, 601}));
     // Just before midnight rounds into the next day, never to hour 24.
-    double lastInstant = common::encodeDateTime({2008, 12, 31, 0, 0, 0, 0}) + 1.0 - 0.2 * kMillisecond;
+    double lastInstant =
+        common::encodeDateTime({2008, 12, 31, 0, 0, 0, 0}) + 1.0 - 0.2 * kMillisecond;
     EXPECT_EQ(common::decodeDateTime(lastInstant), (DateParts{2009, 1, 1, 0, 0, 0, 0}));
 }
 
@@ -63,10 +65,10 @@ TEST(DateTime, EveryMillisecondOfADayRoundTrips) {
 
 TEST(DateTime, InvalidPartsRaiseConversionError) {
     const DateParts invalid[] = {
-        {2008, 13, 1, 0, 0, 0, 0}, {2008, 0, 1, 0, 0, 0, 0},  {2008, 1, 0, 0, 0, 0, 0},
-        {2008, 4, 31, 0, 0, 0, 0}, {2007, 2, 29, 0, 0, 0, 0}, {2008, 1, 1, 24, 0, 0, 0},
-        {2008, 1, 1, 0, 60, 0, 0}, {2008, 1, 1, 0, 0, 60, 0}, {2008, 1, 1, 0, 0, 0, 1000},
-        {0, 1, 1, 0, 0, 0, 0},     {10000, 1, 1, 0, 0, 0, 0}, {2008, -1, 1, 0, 0, 0, 0},
+        {2008, 13, 1, 0, 0, 0, 0},  {2008, 0, 1, 0, 0, 0, 0},  {2008, 1, 0, 0, 0, 0, 0},
+        {2008, 4, 31, 0, 0, 0, 0},  {2007, 2, 29, 0, 0, 0, 0}, {2008, 1, 1, 24, 0, 0, 0},
+        {2008, 1, 1, 0, 60, 0, 0},  {2008, 1, 1, 0, 0, 60, 0}, {2008, 1, 1, 0, 0, 0, 1000},
+        {0, 1, 1, 0, 0, 0, 0},      {10000, 1, 1, 0, 0, 0, 0}, {2008, -1, 1, 0, 0, 0, 0},
         {2008, 1, 300, 0, 0, 0, 0},
     };
     for (const DateParts& parts : invalid) {
@@ -86,7 +88,8 @@ TEST(DateTime, ShortDateFormat) {
     double date = common::encodeDateTime({2009, 3, 5, 14, 30, 7, 0});
     EXPECT_EQ(common::formatShortDate(date), "2009-03-05");
     EXPECT_EQ(common::formatShortDate(0.5), "");
-    EXPECT_EQ(common::formatShortDate(common::encodeDateTime({33, 1, 1, 0, 0, 0, 0})), "0033-01-01");
+    EXPECT_EQ(common::formatShortDate(common::encodeDateTime({33, 1, 1, 0, 0, 0, 0})),
+              "0033-01-01");
 
     EXPECT_EQ(common::parseShortDate("2009-03-05"), common::dateOnly(date));
     EXPECT_EQ(common::parseShortDate(" 2009-3-5 "), common::dateOnly(date));

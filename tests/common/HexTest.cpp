@@ -1,6 +1,6 @@
-#include "common/Hex.h"
-
 #include <gtest/gtest.h>
+
+#include "common/Hex.h"
 
 namespace {
 
@@ -23,18 +23,17 @@ TEST(Hex, DecodesLiterally) {
     };
     const Case cases[] = {
         {u"000aff", {0, 10, 255}},
-        {u"0G", {0}},               // a pair with a non-digit is the byte 0
-        {u"abc", {171}},            // an odd last digit is dropped
+        {u"0G", {0}},     // a pair with a non-digit is the byte 0
+        {u"abc", {171}},  // an odd last digit is dropped
         {u"1234567", {0x12, 0x34, 0x56}},
-        {u"FF0a", {0, 10}},         // upper-case digits are not digits
+        {u"FF0a", {0, 10}},  // upper-case digits are not digits
         {u"aF", {0}},
         {u"", {}},
         {u"a", {}},
-        {u"\u00e90a", {0}},         // non-ASCII counts as one character
+        {u"\u00e90a", {0}},  // non-ASCII counts as one character
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(common::DecodeHex(c.text), c.bytes)
-            << std::string(c.text.begin(), c.text.end());
+        EXPECT_EQ(common::DecodeHex(c.text), c.bytes) << std::string(c.text.begin(), c.text.end());
     }
 }
 

@@ -1,6 +1,6 @@
-#include "common/Utf.h"
-
 #include <gtest/gtest.h>
+
+#include "common/Utf.h"
 
 namespace {
 
@@ -17,11 +17,15 @@ TEST(Utf, MalformedUtf8BecomesReplacementCharacters) {
         std::u16string expected;
     };
     const Case cases[] = {
-        {"a\xff" "b", u"a\uFFFDb"},      // a byte that never starts a sequence
-        {"a\xc3", u"a\uFFFD"},            // a sequence cut off at the end
-        {"\xe6\x97" "z", u"\uFFFDz"},     // a three-byte sequence cut short
-        {"\xc0\xaf", u"\uFFFD"},          // an overlong encoding of '/'
-        {"\xed\xa0\x80", u"\uFFFD"},      // an encoded surrogate
+        {"a\xff"
+         "b",
+         u"a\uFFFDb"},          // a byte that never starts a sequence
+        {"a\xc3", u"a\uFFFD"},  // a sequence cut off at the end
+        {"\xe6\x97"
+         "z",
+         u"\uFFFDz"},                 // a three-byte sequence cut short
+        {"\xc0\xaf", u"\uFFFD"},      // an overlong encoding of '/'
+        {"\xed\xa0\x80", u"\uFFFD"},  // an encoded surrogate
     };
     for (const Case& c : cases) {
         EXPECT_EQ(common::utf8ToUtf16(c.input), c.expected) << c.input;
@@ -33,7 +37,9 @@ TEST(Utf, LoneSurrogatesBecomeReplacementCharacters) {
     lonely += char16_t(0xD800);
     lonely += u"b";
     lonely += char16_t(0xDC00);
-    EXPECT_EQ(common::utf16ToUtf8(lonely), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    EXPECT_EQ(common::utf16ToUtf8(lonely),
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD");
 }
 
 TEST(Utf, EmbeddedZeroIsKept) {

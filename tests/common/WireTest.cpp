@@ -1,6 +1,6 @@
-#include "common/Wire.h"
-
 #include <gtest/gtest.h>
+
+#include "common/Wire.h"
 
 namespace {
 
@@ -26,9 +26,9 @@ TEST(Wire, DecodingStaysWithinTheBuffer) {
         std::u16string text;
     };
     const Case cases[] = {
-        {{'a', 0, 'b', 0}, u"ab"},              // no terminator
-        {{'a', 0, 'b'}, u"a"},                  // odd length: the last byte is ignored
-        {{'a', 0, 0, 0, 'c', 0}, u"a"},         // stops at the first zero character
+        {{'a', 0, 'b', 0}, u"ab"},       // no terminator
+        {{'a', 0, 'b'}, u"a"},           // odd length: the last byte is ignored
+        {{'a', 0, 0, 0, 'c', 0}, u"a"},  // stops at the first zero character
         {{}, u""},
         {{'x'}, u""},
     };

@@ -1,9 +1,8 @@
-#include "convert/DateElement.h"
-
 #include <gtest/gtest.h>
 
 #include "common/ConversionError.h"
 #include "common/Utf.h"
+#include "convert/DateElement.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "convert/Records.h"
-
 #include <gtest/gtest.h>
+
+#include "convert/Records.h"
 
 namespace {
 
