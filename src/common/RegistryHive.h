@@ -82,6 +82,9 @@ private:
     std::vector<HiveKey> keys_;
 };
 
+// "\\a\\\\b\\" -> "a\\b": any run of backslashes is one separator, none at either end.
+std::string normalizeKeyPath(std::string_view path);
+
 // Parses the text of one hive file whose keys must all lie under `rootName`. Errors name
 // `sourceName` (the file's path) and the line.
 Hive parseHive(std::string_view text, std::string_view rootName, std::string_view sourceName);

@@ -47,7 +47,9 @@ std::string_view trim(std::string_view text) {
     return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
-char foldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char foldCase(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
@@ -76,7 +78,9 @@ bool isUtf16(std::string_view bytes) {
 
 // Keys count only inside a section; before the first header the platform ignores them.
 Line parseLine(std::string text, std::string ending, bool inSection) {
-    Line line{std::move(text), std::move(ending)};
+    Line line;
+    line.text = std::move(text);
+    line.ending = std::move(ending);
     std::string_view content = trim(line.text);
     if (content.empty() || content.front() == ';' || content.front() == '#') {
         return line;
@@ -272,14 +276,18 @@ std::optional<Number> parseNumber(std::string_view text) {
     return number;
 }
 
+struct Snapshot {
+    std::shared_ptr<const ProfileContents> contents;
+    bool exists = false;
+};
+
 // The one durable step of every write: read the file afresh under its lock, change it and
-// replace it. Returns the new contents; `exists` tells whether a file is there afterwards.
+// replace it. `change` answers whether it changed anything; an unchanged file is left alone.
 template <typename Change>
-std::shared_ptr<const ProfileContents> changeOnDisk(const std::filesystem::path& path,
-                                                    bool& exists, Change change) {
+Snapshot changeOnDisk(const std::filesystem::path& path, Change change) {
     common::FileLock lock(path);
     std::string bytes;
-    exists = common::readWholeFile(path, bytes);
+    bool exists = common::readWholeFile(path, bytes);
     if (isUtf16(bytes)) {
         throw common::FileError("cannot write " + path.string() +
                                 ": the file is in UTF-16, which this program does not write");
@@ -289,7 +297,7 @@ std::shared_ptr<const ProfileContents> changeOnDisk(const std::filesystem::path&
         common::writeFileAtomically(path, serialize(*contents));
         exists = true;
     }
-    return contents;
+    return {std::move(contents), exists};
 }
 
 }  // namespace
@@ -375,16 +383,19 @@ void ProfileFile::writeString(std::string_view section, std::string_view key,
                                     path_.string() + ": it would read as a comment or header");
     }
     requireWritable(value, "value", path_);
-    contents_ = changeOnDisk(path_, exists_, [&](ProfileContents& contents) {
+    Snapshot snapshot = changeOnDisk(path_, [&](ProfileContents& contents) {
         setValue(contents, section, key, value);
         return true;
     });
+    contents_ = std::move(snapshot.contents);
+    exists_ = snapshot.exists;
 }
 
 void ProfileFile::eraseSection(std::string_view section) {
-    contents_ = changeOnDisk(path_, exists_, [&](ProfileContents& contents) {
-        return eraseSections(contents, section);
-    });
+    Snapshot snapshot = changeOnDisk(
+        path_, [&](ProfileContents& contents) { return eraseSections(contents, section); });
+    contents_ = std::move(snapshot.contents);
+    exists_ = snapshot.exists;
 }
 
 }  // namespace win
