@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "TempFolder.h"
 #include "common/AtomicFile.h"
 
 namespace {
@@ -11,15 +12,8 @@ namespace fs = std::filesystem;
 
 class AtomicFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("atomicfile-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
-    fs::path folder_;
+    TempFolder temp_{"atomicfile"};
+    fs::path folder_ = temp_.path();
 };
 
 TEST_F(AtomicFile, WritesReplacesAndReads) {

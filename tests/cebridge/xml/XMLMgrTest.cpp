@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
 #include "cebridge/xml/XMLMgr.h"
 #include "common/DebugOutput.h"
 #include "common/Utf.h"
@@ -546,16 +547,6 @@ TEST_F(XMLMgrTest, TextNodesGoOnlyUnderElementsThroughTheOwnDocument) {
 
 class XMLMgrFileTest : public XMLMgrTest {
 protected:
-    void SetUp() override {
-        XMLMgrTest::SetUp();
-        std::string pattern = (std::filesystem::temp_directory_path() / "xmlmgr.XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override {
-        std::filesystem::remove_all(folder_);
-        XMLMgrTest::TearDown();
-    }
     std::u16string path(const char* name) const {
         return common::utf8ToUtf16((folder_ / name).string());
     }
@@ -563,7 +554,8 @@ protected:
         std::ofstream(folder_ / name, std::ios::binary) << bytes;
     }
 
-    std::filesystem::path folder_;
+    TempFolder temp_{"xmlmgr"};
+    std::filesystem::path folder_ = temp_.path();
 };
 
 TEST_F(XMLMgrFileTest, SavedDocumentLoadsBack) {

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "TempFolder.h"
 #include "common/AtomicFile.h"
 #include "platform/win/ProfileFile.h"
 
@@ -21,21 +22,6 @@ using ::testing::HasSubstr;
 
 class ProfileFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "." + info->name();
-        for (char& c : name) {
-            if (c == '/') {
-                c = '_';
-            }
-        }
-        folder_ =
-            fs::path(::testing::TempDir()) / ("profile-" + std::to_string(::getpid()) + "-" + name);
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
     fs::path file(const std::string& name = "test.ini") const { return folder_ / name; }
 
     static void put(const fs::path& path, const std::string& bytes) {
@@ -46,7 +32,8 @@ protected:
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
-    fs::path folder_;
+    TempFolder temp_{"profile"};
+    fs::path folder_ = temp_.path();
 };
 
 constexpr const char* kSettings =

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
 #include "common/AtomicFile.h"
 #include "platform/win/Registry.h"
 
@@ -27,15 +28,6 @@ constexpr const char* kProgramKey = "\\Software\\Brackenfold\\QY PocketPC Sync";
 
 class RegistryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("registry-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        registry_ = Registry(folder_ / "registry");
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
     fs::path hiveFile() const { return folder_ / "registry" / "HKEY_CURRENT_USER.reg"; }
 
     std::string fileText() const {
@@ -72,8 +64,9 @@ protected:
                WEXITSTATUS(status) == 0;
     }
 
-    fs::path folder_;
-    Registry registry_{""};
+    TempFolder temp_{"registry"};
+    fs::path folder_ = temp_.path();
+    Registry registry_{folder_ / "registry"};
 };
 
 TEST_F(RegistryTest, WritesAndReadsEveryTypeAcrossInstances) {
@@ -169,7 +162,7 @@ TEST_F(RegistryTest, OpensCreatesEnumeratesAndDeletesKeys) {
     EXPECT_FALSE(registry_.openKey(RootKey::CurrentUser, kProgramKey, false));
     EXPECT_FALSE(registry_.keyExists(RootKey::CurrentUser, kProgramKey));
     EXPECT_FALSE(registry_.deleteKey(RootKey::CurrentUser, kProgramKey));
-    EXPECT_FALSE(fs::exists(folder_)) << "reading must not create the folder";
+    EXPECT_FALSE(fs::exists(folder_ / "registry")) << "reading must not create the folder";
 
     // Creating an empty key stores it; its parents exist through it.
     open("Software\\Brackenfold\\QuilleryPro\\Options\\Preferences\\Tasks");
