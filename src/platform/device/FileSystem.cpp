@@ -1,0 +1,499 @@
+#include "platform/device/FileSystem.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <utility>
+
+#include "common/Status.h"
+#include "common/Utf.h"
+#include "platform/device/Device.h"
+
+namespace device {
+namespace {
+
+using common::ERROR_ACCESS_DENIED;
+using common::ERROR_FILE_NOT_FOUND;
+using common::ERROR_PATH_NOT_FOUND;
+
+// A descriptor that closes itself.
+class Descriptor {
+public:
+    explicit Descriptor(int descriptor = -1) : descriptor_(descriptor) {}
+    ~Descriptor() {
+        if (descriptor_ >= 0) {
+            ::close(descriptor_);
+        }
+    }
+    Descriptor(Descriptor&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        std::swap(descriptor_, other.descriptor_);
+        return *this;
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return descriptor_; }
+    int release() { return std::exchange(descriptor_, -1); }
+
+private:
+    int descriptor_;
+};
+
+// The Win32 code for a failed system call; `fallback` for faults that have no closer one.
+std::uint32_t win32Error(int error, std::uint32_t fallback = ERROR_GEN_FAILURE) {
+    switch (error) {
+        case ENOENT:
+            return ERROR_FILE_NOT_FOUND;
+        case ENOTDIR:
+            return ERROR_PATH_NOT_FOUND;
+        case EACCES:
+        case EPERM:
+        case EISDIR:
+        case ELOOP:
+        case EROFS:
+        case ETXTBSY:
+        case EBUSY:
+            return ERROR_ACCESS_DENIED;
+        case ENAMETOOLONG:
+            return ERROR_FILENAME_EXCED_RANGE;
+        case ENOSPC:
+        case EDQUOT:
+            return ERROR_DISK_FULL;
+        case EEXIST:
+            return ERROR_ALREADY_EXISTS;
+        case ENOTEMPTY:
+            return ERROR_DIR_NOT_EMPTY;
+        case EILSEQ:
+            return ERROR_INVALID_NAME;
+        default:
+            return fallback;
+    }
+}
+
+char16_t foldCase(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c;
+}
+
+bool sameName(std::u16string_view a, std::u16string_view b) {
+    return std::ranges::equal(a, b,
+                              [](char16_t x, char16_t y) { return foldCase(x) == foldCase(y); });
+}
+
+// "*" matches any run of characters, "?" exactly one; ASCII case is ignored. The classic
+// backtracking walk: on a mismatch, let the last "*" swallow one more character.
+bool matchesPattern(std::u16string_view name, std::u16string_view pattern) {
+    std::size_t n = 0;
+    std::size_t p = 0;
+    std::size_t starPattern = std::u16string_view::npos;
+    std::size_t starName = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() &&
+            (pattern[p] == u'?' || foldCase(pattern[p]) == foldCase(name[n]))) {
+            ++n;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == u'*') {
+            starPattern = p++;
+            starName = n;
+        } else if (starPattern != std::u16string_view::npos) {
+            p = starPattern + 1;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*') {
+        ++p;
+    }
+    return p == pattern.size();
+}
+
+// Whether `name` may be a component of a device path. Wildcards are allowed only where a
+// search pattern is expected.
+bool isValidName(std::u16string_view name, bool wildcards) {
+    if (name.empty() || name == u"." || name == u"..") {
+        return false;
+    }
+    for (char16_t c : name) {
+        if (c < 0x20 || std::u16string_view(u"/\\:\"<>|").find(c) != std::u16string_view::npos) {
+            return false;
+        }
+        if (!wildcards && (c == u'*' || c == u'?')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The name as the host's file system spells it; none when the text is not well-formed
+// UTF-16, which would otherwise be silently altered by the conversion.
+std::optional<std::string> nativeName(std::u16string_view name) {
+    std::string native = common::utf16ToUtf8(name);
+    if (common::utf8ToUtf16(native) != name) {
+        return std::nullopt;
+    }
+    return native;
+}
+
+// The name as the handheld spells it; none for names it could not name in return.
+std::optional<std::u16string> deviceName(std::string_view native) {
+    std::u16string name = common::utf8ToUtf16(native);
+    if (common::utf16ToUtf8(name) != native || !isValidName(name, false)) {
+        return std::nullopt;
+    }
+    return name;
+}
+
+std::uint32_t objectIdOf(const struct stat& status) {
+    auto inode = static_cast<std::uint64_t>(status.st_ino);
+    auto folded = static_cast<std::uint32_t>(inode ^ (inode >> 32));
+    return folded != 0 ? folded : 0xFFFFFFFFu;
+}
+
+std::vector<std::u16string_view> splitPath(std::u16string_view path) {
+    std::vector<std::u16string_view> components;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find(u'\\', start);
+        if (end == std::u16string_view::npos) {
+            end = path.size();
+        }
+        if (end > start) {
+            components.push_back(path.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return components;
+}
+
+// Calls `visit(nativeName, deviceName)` for each entry of the folder that the handheld can
+// name, without following anything.
+template <typename Visit>
+std::uint32_t forEachEntry(int folder, Visit visit) {
+    int copy = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (copy < 0) {
+        return win32Error(errno);
+    }
+    DIR* directory = ::fdopendir(copy);
+    if (directory == nullptr) {
+        ::close(copy);
+        return win32Error(errno);
+    }
+    while (const dirent* entry = ::readdir(directory)) {
+        if (std::optional<std::u16string> name = deviceName(entry->d_name)) {
+            visit(std::string(entry->d_name), *name);
+        }
+    }
+    ::closedir(directory);
+    return 0;
+}
+
+// A name looked up in a folder: found exactly as spelt, else the first (by native name) that
+// differs only in ASCII case.
+struct Lookup {
+    std::string native;
+    struct stat status {};
+};
+
+std::uint32_t lookUp(int folder, std::u16string_view name, Lookup& found) {
+    std::optional<std::string> native = nativeName(name);
+    if (!native) {
+        return ERROR_INVALID_NAME;
+    }
+    if (::fstatat(folder, native->c_str(), &found.status, AT_SYMLINK_NOFOLLOW) == 0) {
+        found.native = *native;
+        return 0;
+    }
+    if (errno != ENOENT) {
+        return win32Error(errno);
+    }
+    std::optional<std::string> best;
+    std::uint32_t error = forEachEntry(folder, [&](const std::string& entry, const auto& spelt) {
+        if (sameName(spelt, name) && (!best || entry < *best)) {
+            best = entry;
+        }
+    });
+    if (error != 0) {
+        return error;
+    }
+    if (!best || ::fstatat(folder, best->c_str(), &found.status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return ERROR_FILE_NOT_FOUND;
+    }
+    found.native = *best;
+    return 0;
+}
+
+// The folder that holds the last component of `path`, opened without following links, and
+// that last component ("" for the root itself).
+struct Parent {
+    Descriptor folder;
+    std::u16string_view leaf;
+};
+
+std::uint32_t resolveParent(std::u16string_view path, bool wildcardLeaf, Parent& parent) {
+    std::vector<std::u16string_view> components = splitPath(path);
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        bool last = i + 1 == components.size();
+        if (!isValidName(components[i], last && wildcardLeaf)) {
+            return ERROR_INVALID_NAME;
+        }
+    }
+    Descriptor folder(::open(fileSystemRoot().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0) {
+        return ERROR_PATH_NOT_FOUND;
+    }
+    for (std::size_t i = 0; i + 1 < components.size(); ++i) {
+        Lookup found;
+        std::uint32_t error = lookUp(folder.get(), components[i], found);
+        if (error != 0) {
+            return error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error;
+        }
+        if (S_ISLNK(found.status.st_mode)) {
+            return ERROR_ACCESS_DENIED;
+        }
+        if (!S_ISDIR(found.status.st_mode)) {
+            return ERROR_PATH_NOT_FOUND;
+        }
+        Descriptor next(::openat(folder.get(), found.native.c_str(),
+                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (next.get() < 0) {
+            return errno == ENOENT ? ERROR_PATH_NOT_FOUND : win32Error(errno);
+        }
+        folder = std::move(next);
+    }
+    parent.folder = std::move(folder);
+    parent.leaf = components.empty() ? std::u16string_view() : components.back();
+    return 0;
+}
+
+// Resolves a path that must name an existing entry, refusing links.
+std::uint32_t resolveExisting(std::u16string_view path, Parent& parent, Lookup& found) {
+    if (std::uint32_t error = resolveParent(path, false, parent); error != 0) {
+        return error;
+    }
+    if (parent.leaf.empty()) {
+        return ERROR_INVALID_NAME;
+    }
+    if (std::uint32_t error = lookUp(parent.folder.get(), parent.leaf, found); error != 0) {
+        return error;
+    }
+    return S_ISLNK(found.status.st_mode) ? ERROR_ACCESS_DENIED : 0;
+}
+
+// Opens a regular file by its native name; anything else (a folder, a device, a pipe that
+// would block the caller) is refused.
+std::uint32_t openRegular(int folder, const std::string& native, int flags, int& descriptor) {
+    Descriptor opened(
+        ::openat(folder, native.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    if (opened.get() < 0) {
+        return win32Error(errno);
+    }
+    struct stat status {};
+    if (::fstat(opened.get(), &status) != 0) {
+        return win32Error(errno);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return ERROR_ACCESS_DENIED;
+    }
+    ::fcntl(opened.get(), F_SETFL, ::fcntl(opened.get(), F_GETFL) & ~O_NONBLOCK);
+    descriptor = opened.release();
+    return 0;
+}
+
+}  // namespace
+
+FileSearch::FileSearch(std::u16string_view pattern, SearchLimit limit) {
+    Parent parent;
+    if ((error_ = resolveParent(pattern, true, parent)) != 0) {
+        return;
+    }
+    if (parent.leaf.empty()) {
+        error_ = ERROR_FILE_NOT_FOUND;
+        return;
+    }
+    int folder = parent.folder.get();
+    error_ = forEachEntry(folder, [&](const std::string& native, std::u16string& name) {
+        struct stat status {};
+        if (!matchesPattern(name, parent.leaf) ||
+            ::fstatat(folder, native.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            return;
+        }
+        bool isDirectory = S_ISDIR(status.st_mode);
+        if ((!isDirectory && !S_ISREG(status.st_mode)) ||
+            (limit == SearchLimit::DirectoriesOnly && !isDirectory)) {
+            return;
+        }
+        entries_.push_back(FindEntry{std::move(name), isDirectory,
+                                     static_cast<std::uint64_t>(status.st_size),
+                                     objectIdOf(status)});
+    });
+    if (error_ == 0 && entries_.empty()) {
+        error_ = ERROR_FILE_NOT_FOUND;
+    }
+    std::ranges::sort(entries_, [](const FindEntry& a, const FindEntry& b) {
+        return std::ranges::lexicographical_compare(
+            a.name, b.name, [](char16_t x, char16_t y) { return foldCase(x) < foldCase(y); });
+    });
+}
+
+bool FileSearch::next() {
+    if (error_ != 0) {
+        return false;
+    }
+    if (++position_ >= entries_.size()) {
+        error_ = ERROR_NO_MORE_FILES;
+        return false;
+    }
+    return true;
+}
+
+File::~File() {
+    close();
+}
+
+File::File(File&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        close();
+        descriptor_ = std::exchange(other.descriptor_, -1);
+    }
+    return *this;
+}
+
+void File::close() {
+    if (descriptor_ >= 0) {
+        ::close(std::exchange(descriptor_, -1));
+    }
+}
+
+std::uint32_t File::read(std::span<std::uint8_t> buffer, std::size_t& bytesRead) {
+    bytesRead = 0;
+    if (!isOpen()) {
+        return ERROR_INVALID_HANDLE;
+    }
+    while (bytesRead < buffer.size()) {
+        ssize_t count = ::read(descriptor_, buffer.data() + bytesRead, buffer.size() - bytesRead);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            return win32Error(errno, ERROR_READ_FAULT);
+        }
+        if (count == 0) {
+            break;
+        }
+        bytesRead += static_cast<std::size_t>(count);
+    }
+    return 0;
+}
+
+std::uint32_t File::write(std::span<const std::uint8_t> bytes) {
+    if (!isOpen()) {
+        return ERROR_INVALID_HANDLE;
+    }
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t count = ::write(descriptor_, bytes.data() + written, bytes.size() - written);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            return win32Error(errno, ERROR_WRITE_FAULT);
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    return 0;
+}
+
+std::uint32_t openExisting(std::u16string_view path, File& file) {
+    file.close();
+    Parent parent;
+    Lookup found;
+    if (std::uint32_t error = resolveExisting(path, parent, found); error != 0) {
+        return error;
+    }
+    int descriptor = -1;
+    std::uint32_t error = openRegular(parent.folder.get(), found.native, O_RDONLY, descriptor);
+    if (error == 0) {
+        file = File(descriptor);
+    }
+    return error;
+}
+
+std::uint32_t createAlways(std::u16string_view path, File& file) {
+    file.close();
+    Parent parent;
+    if (std::uint32_t error = resolveParent(path, false, parent); error != 0) {
+        return error;
+    }
+    if (parent.leaf.empty()) {
+        return ERROR_INVALID_NAME;
+    }
+    Lookup found;
+    std::uint32_t error = lookUp(parent.folder.get(), parent.leaf, found);
+    if (error == ERROR_FILE_NOT_FOUND) {
+        // A new file keeps the case it is created with.
+        found.native = *nativeName(parent.leaf);
+    } else if (error != 0) {
+        return error;
+    } else if (!S_ISREG(found.status.st_mode)) {
+        return ERROR_ACCESS_DENIED;
+    }
+    int descriptor = -1;
+    error =
+        openRegular(parent.folder.get(), found.native, O_WRONLY | O_CREAT | O_TRUNC, descriptor);
+    if (error == 0) {
+        file = File(descriptor);
+    }
+    return error;
+}
+
+std::uint32_t deleteFile(std::u16string_view path) {
+    Parent parent;
+    Lookup found;
+    if (std::uint32_t error = resolveExisting(path, parent, found); error != 0) {
+        return error;
+    }
+    if (S_ISDIR(found.status.st_mode)) {
+        return ERROR_ACCESS_DENIED;
+    }
+    return ::unlinkat(parent.folder.get(), found.native.c_str(), 0) == 0 ? 0 : win32Error(errno);
+}
+
+std::uint32_t createDirectory(std::u16string_view path) {
+    Parent parent;
+    if (std::uint32_t error = resolveParent(path, false, parent); error != 0) {
+        return error;
+    }
+    if (parent.leaf.empty()) {
+        return ERROR_ALREADY_EXISTS;
+    }
+    Lookup found;
+    std::uint32_t error = lookUp(parent.folder.get(), parent.leaf, found);
+    if (error == 0) {
+        return ERROR_ALREADY_EXISTS;
+    }
+    if (error != ERROR_FILE_NOT_FOUND) {
+        return error;
+    }
+    std::string native = *nativeName(parent.leaf);
+    return ::mkdirat(parent.folder.get(), native.c_str(), 0700) == 0 ? 0 : win32Error(errno);
+}
+
+std::uint32_t objectIdentifier(std::u16string_view path, std::uint32_t& objectId) {
+    Parent parent;
+    Lookup found;
+    if (std::uint32_t error = resolveExisting(path, parent, found); error != 0) {
+        return error;
+    }
+    objectId = objectIdOf(found.status);
+    return 0;
+}
+
+}  // namespace device

@@ -1,0 +1,297 @@
+// `cedevice init`, `serve` and `call`: making a handheld, cradling it for the desktop, and
+// calling an export of its device library by hand.
+
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/AtomicFile.h"
+#include "common/Utf.h"
+#include "common/Wire.h"
+#include "platform/device/Device.h"
+#include "platform/device/FileSystem.h"
+#include "platform/device/cedevice/Commands.h"
+#include "platform/device/host/Host.h"
+#include "platform/device/host/InstalledLibraries.h"
+#include "platform/device/host/LibraryLoader.h"
+#include "platform/rapi/Address.h"
+#include "platform/rapi/FileDescriptor.h"
+#include "platform/rapi/Protocol.h"
+#include "platform/rapi/Rapi.h"
+
+namespace cedevice {
+namespace {
+
+constexpr const char16_t* kLibraryFolder = u"\\SDMMC";
+constexpr const char16_t* kLibraryPath = u"\\SDMMC\\cebridge.dll";
+constexpr const char* kSyncKey = "Software\\Quillery Sync";
+// The desktop reads registry texts into buffers of this size.
+constexpr rapi::DWORD kRegistryBuffer = 200;
+// How long the desktop waits for the handheld to answer.
+constexpr rapi::DWORD kConnectTimeoutMs = 5000;
+
+int fail(const std::string& message) {
+    std::cerr << "cedevice: " << message << "\n";
+    return EXIT_FAILURE;
+}
+
+// The value that follows `option` at `index`, or nothing (with a message) when it is missing.
+std::optional<std::string> optionValue(const Arguments& arguments, std::size_t& index) {
+    if (index + 1 >= arguments.size()) {
+        std::cerr << "cedevice: " << arguments[index] << " needs a value\n";
+        return std::nullopt;
+    }
+    return arguments[++index];
+}
+
+// The device library built beside this program, when there is one.
+std::optional<std::filesystem::path> builtDeviceLibrary() {
+    std::error_code error;
+    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return std::nullopt;
+    }
+    std::filesystem::path folder = program.parent_path();
+    for (const auto& candidate :
+         {folder / "libcebridge.so", folder / "../../cebridge/libcebridge.so",
+          folder / "../../../cebridge/libcebridge.so"}) {
+        if (std::filesystem::is_regular_file(candidate, error)) {
+            return candidate.lexically_normal();
+        }
+    }
+    return std::nullopt;
+}
+
+int makeFolder(const char16_t* path) {
+    std::uint32_t error = device::createDirectory(path);
+    if (error != 0 && error != device::ERROR_ALREADY_EXISTS) {
+        return fail("cannot create " + common::utf16ToUtf8(path) + " (error " +
+                    std::to_string(error) + ")");
+    }
+    return EXIT_SUCCESS;
+}
+
+void printReply(common::HRESULT status, std::span<const std::uint8_t> reply) {
+    std::printf("status 0x%08x\n", static_cast<unsigned>(status));
+    if (reply.size() == 4) {
+        std::printf("oid %d\n", *common::decodeWriteReply(reply));
+    } else if (!reply.empty()) {
+        std::printf("%s\n", common::utf16ToUtf8(common::decodeWireText(reply)).c_str());
+    }
+    std::fflush(stdout);
+}
+
+// The handheld's library path as the desktop finds it: its "dll_path" folder with
+// "\cebridge.dll", or the default when the value is missing.
+std::u16string libraryPathFrom(std::optional<std::u16string> folder) {
+    return folder ? *folder + u"\\cebridge.dll" : std::u16string(kLibraryPath);
+}
+
+int callInProcess(const GlobalOptions& options, const std::string& function,
+                  const std::vector<std::uint8_t>& input) {
+    if (!std::filesystem::is_directory(options.root)) {
+        return fail("no handheld at " + options.root.string() + " (run cedevice init)");
+    }
+    // Message boxes go to standard error so that standard output holds only the reply.
+    device::initialize(options.root, std::cerr);
+    std::optional<std::u16string> folder;
+    if (auto key = device::registry().openKey(win::RootKey::CurrentUser, kSyncKey, false);
+        key && key->valueExists("dll_path")) {
+        folder = common::utf8ToUtf16(key->readString("dll_path"));
+    }
+    device::host::LibraryLoader loader(rapi::protocol::kMaxFrameBytes);
+    device::host::Invocation done = loader.invoke(libraryPathFrom(folder), function, input);
+    printReply(done.status, done.reply);
+    return EXIT_SUCCESS;
+}
+
+// The "dll_path" folder read through the remote registry, as the desktop reads it.
+std::optional<std::u16string> remoteLibraryFolder() {
+    rapi::HKEY key = 0;
+    if (rapi::CeRegOpenKeyEx(rapi::HKEY_CURRENT_USER, u"Software\\Quillery Sync", 0, 0, &key) !=
+        rapi::ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    std::uint8_t buffer[kRegistryBuffer] = {};
+    rapi::DWORD size = sizeof buffer;
+    rapi::DWORD type = 0;
+    rapi::LONG status = rapi::CeRegQueryValueEx(key, u"dll_path", nullptr, &type, buffer, &size);
+    rapi::CeRegCloseKey(key);
+    if (status != rapi::ERROR_SUCCESS || type != rapi::REG_SZ) {
+        return std::nullopt;
+    }
+    return common::decodeWireText(std::span(buffer, size));
+}
+
+int callRemotely(const std::string& address, const std::string& function,
+                 std::vector<std::uint8_t>& input) {
+    rapi::parseAddress(address);
+    ::setenv("DESKBRIDGE_DEVICE", address.c_str(), 1);
+    rapi::RAPIINIT init{sizeof(rapi::RAPIINIT), -1, common::E_FAIL};
+    if (rapi::CeRapiInitEx(&init) != common::S_OK) {
+        return fail("cannot start connecting to " + address);
+    }
+    if (rapi::WaitForSingleObject(init.heRapiInit, kConnectTimeoutMs) != rapi::WAIT_OBJECT_0 ||
+        common::FAILED(init.hrRapiInit)) {
+        rapi::CeRapiUninit();
+        return fail("no handheld answers at " + address);
+    }
+    std::u16string library = libraryPathFrom(remoteLibraryFolder());
+    rapi::DWORD replyBytes = 0;
+    rapi::BYTE* reply = nullptr;
+    common::HRESULT status =
+        rapi::CeRapiInvoke(library.c_str(), common::utf8ToUtf16(function).c_str(),
+                           static_cast<rapi::DWORD>(input.size()),
+                           input.empty() ? nullptr : input.data(), &replyBytes, &reply, nullptr, 0);
+    rapi::CeRapiUninit();
+    if (status == common::HRESULT_FROM_WIN32(rapi::RPC_S_SERVER_UNAVAILABLE)) {
+        rapi::CeRapiFreeBuffer(reply);
+        return fail("the connection to the handheld at " + address + " was lost");
+    }
+    printReply(status, std::span<const std::uint8_t>(reply, replyBytes));
+    rapi::CeRapiFreeBuffer(reply);
+    return EXIT_SUCCESS;
+}
+
+}  // namespace
+
+int runInit(const GlobalOptions& options, const Arguments& arguments) {
+    std::string name = "Pocket_PC";
+    std::optional<std::filesystem::path> library;
+    for (std::size_t index = 0; index < arguments.size(); ++index) {
+        const std::string& option = arguments[index];
+        if (option != "--name" && option != "--library") {
+            return fail("init: unknown argument '" + option + "'");
+        }
+        std::optional<std::string> value = optionValue(arguments, index);
+        if (!value) {
+            return EXIT_FAILURE;
+        }
+        if (option == "--name") {
+            name = *value;
+        } else {
+            library = std::filesystem::absolute(*value);
+        }
+    }
+    if (library && !std::filesystem::is_regular_file(*library)) {
+        return fail("init: the library " + library->string() + " does not exist");
+    }
+    if (!library) {
+        library = builtDeviceLibrary();
+    }
+    device::initialize(options.root, std::cout);
+    device::registry()
+        .openKey(win::RootKey::LocalMachine, "Ident", true)
+        ->writeString("Name", name);
+    if (int status = makeFolder(u"\\My Documents"); status != EXIT_SUCCESS) {
+        return status;
+    }
+    if (int status = makeFolder(kLibraryFolder); status != EXIT_SUCCESS) {
+        return status;
+    }
+    device::registry()
+        .openKey(win::RootKey::CurrentUser, kSyncKey, true)
+        ->writeString("dll_path", common::utf16ToUtf8(kLibraryFolder));
+    if (library) {
+        device::host::installLibrary(*library, kLibraryPath);
+        std::cout << "installed " << library->string() << " as \\SDMMC\\cebridge.dll\n";
+    } else {
+        std::cout << "no device library was built; \\SDMMC\\cebridge.dll is not installed\n";
+    }
+    std::cout << "handheld '" << name << "' is ready at " << device::root().string() << "\n";
+    return EXIT_SUCCESS;
+}
+
+int runServe(const GlobalOptions& options, const Arguments& arguments) {
+    std::optional<rapi::Address> address;
+    for (std::size_t index = 0; index < arguments.size(); ++index) {
+        if (arguments[index] != "--listen") {
+            return fail("serve: unknown argument '" + arguments[index] + "'");
+        }
+        std::optional<std::string> value = optionValue(arguments, index);
+        if (!value) {
+            return EXIT_FAILURE;
+        }
+        address = rapi::parseAddress(*value);
+    }
+    if (!address) {
+        address = rapi::defaultAddress();
+    }
+    if (!std::filesystem::is_directory(options.root)) {
+        return fail("no handheld at " + options.root.string() + " (run cedevice init)");
+    }
+    device::initialize(options.root, std::cout);
+
+    // A desktop that goes away must not end the host; SIGINT and SIGTERM end it between calls.
+    ::signal(SIGPIPE, SIG_IGN);
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    ::sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
+    rapi::FileDescriptor stop(::signalfd(-1, &stopSignals, SFD_CLOEXEC));
+    if (!stop.valid()) {
+        return fail("cannot watch for stop signals");
+    }
+
+    rapi::FileDescriptor listener = rapi::listenOn(*address);
+    std::cout << "listening on " << address->toString() << std::endl;
+    try {
+        device::host::serve(listener.get(), stop.get());
+    } catch (...) {
+        if (address->kind == rapi::Address::Kind::Unix) {
+            ::unlink(address->path.c_str());
+        }
+        throw;
+    }
+    if (address->kind == rapi::Address::Kind::Unix) {
+        ::unlink(address->path.c_str());
+    }
+    return EXIT_SUCCESS;
+}
+
+int runCall(const GlobalOptions& options, const Arguments& arguments) {
+    if (arguments.empty() || arguments[0].starts_with("--")) {
+        return fail("call: name the function to call");
+    }
+    const std::string& function = arguments[0];
+    std::optional<std::string> text;
+    for (std::size_t index = 1; index < arguments.size(); ++index) {
+        const std::string& option = arguments[index];
+        if (option != "--text" && option != "--file") {
+            return fail("call: unknown argument '" + option + "'");
+        }
+        if (text) {
+            return fail("call: give one of --text and --file");
+        }
+        std::optional<std::string> value = optionValue(arguments, index);
+        if (!value) {
+            return EXIT_FAILURE;
+        }
+        text = std::string();
+        if (option == "--text") {
+            *text = *value;
+        } else if (!common::readWholeFile(*value, *text)) {
+            return fail("call: the file " + *value + " does not exist");
+        }
+    }
+    std::vector<std::uint8_t> input;
+    if (text) {
+        input = common::encodeWireText(common::utf8ToUtf16(*text));
+    }
+    if (options.deviceAddress.empty()) {
+        return callInProcess(options, function, input);
+    }
+    return callRemotely(options.deviceAddress, function, input);
+}
+
+}  // namespace cedevice

@@ -1,0 +1,478 @@
+#include "platform/device/pim/StoreFile.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <stdexcept>
+#include <utility>
+
+#include "platform/device/pim/PimItem.h"
+
+namespace poom {
+
+namespace {
+
+// Written into every store this code creates; a file without it is not one of ours.
+constexpr const char* kFormat = "pocket-outlook-store 1";
+constexpr std::int64_t kLastOid = 0xFFFFFFFF;
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE store_info(name TEXT PRIMARY KEY, value NOT NULL);
+CREATE TABLE items(oid INTEGER PRIMARY KEY, kind INTEGER NOT NULL);
+CREATE TABLE item_values(
+    oid INTEGER NOT NULL, name TEXT NOT NULL, value, PRIMARY KEY(oid, name));
+CREATE TABLE patterns(
+    oid INTEGER PRIMARY KEY, type INTEGER, start_date REAL, end_date REAL,
+    no_end_date INTEGER, occurrences INTEGER, start_time REAL, end_time REAL,
+    duration INTEGER, interval INTEGER, day_of_week_mask INTEGER, day_of_month INTEGER,
+    instance INTEGER, month_of_year INTEGER);
+CREATE TABLE exceptions(
+    oid INTEGER NOT NULL, original_date REAL NOT NULL, deleted INTEGER NOT NULL,
+    PRIMARY KEY(oid, original_date));
+CREATE TABLE exception_values(
+    oid INTEGER NOT NULL, original_date REAL NOT NULL, name TEXT NOT NULL, value,
+    PRIMARY KEY(oid, original_date, name));
+)sql";
+
+// Raised inside this file only; every public operation turns it into E_FAIL.
+struct StoreError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// One prepared statement with its values bound by position (from 1).
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) : db_(db) {
+        if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK) {
+            throw StoreError(sqlite3_errmsg(db));
+        }
+    }
+    ~Statement() { sqlite3_finalize(statement_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& bind(int index, std::int64_t value) {
+        return check(sqlite3_bind_int64(statement_, index, value));
+    }
+    Statement& bind(int index, double value) {
+        return check(sqlite3_bind_double(statement_, index, value));
+    }
+    Statement& bind(int index, const std::string& value) {
+        return check(sqlite3_bind_text(statement_, index, value.data(),
+                                       static_cast<int>(value.size()), SQLITE_TRANSIENT));
+    }
+    // True while there is a row to read.
+    bool step() {
+        int result = sqlite3_step(statement_);
+        if (result == SQLITE_ROW) {
+            return true;
+        }
+        if (result != SQLITE_DONE) {
+            throw StoreError(sqlite3_errmsg(db_));
+        }
+        return false;
+    }
+    void run() {
+        step();
+        sqlite3_reset(statement_);
+    }
+    std::int64_t integer(int column) const { return sqlite3_column_int64(statement_, column); }
+    double real(int column) const { return sqlite3_column_double(statement_, column); }
+    std::string text(int column) const {
+        const unsigned char* text = sqlite3_column_text(statement_, column);
+        return text
+                   ? std::string(reinterpret_cast<const char*>(text),
+                                 static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)))
+                   : std::string();
+    }
+
+private:
+    Statement& check(int result) {
+        if (result != SQLITE_OK) {
+            throw StoreError(sqlite3_errmsg(db_));
+        }
+        return *this;
+    }
+
+    sqlite3* db_;
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+// Rolls back unless committed, so that a failed save leaves the store as it was.
+class Transaction {
+public:
+    explicit Transaction(sqlite3* db) : db_(db) { Statement(db, "BEGIN IMMEDIATE").run(); }
+    ~Transaction() {
+        if (db_) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
+    void commit() {
+        Statement(db_, "COMMIT").run();
+        db_ = nullptr;
+    }
+
+private:
+    sqlite3* db_;
+};
+
+// A value goes into the file with the storage class of its type, so that it reads back
+// exactly (dates as REAL days, never as text).
+void bindValue(Statement& statement, int index, const PimItem::Value& value) {
+    if (const auto* text = std::get_if<std::string>(&value)) {
+        statement.bind(index, *text);
+    } else if (const auto* number = std::get_if<std::int32_t>(&value)) {
+        statement.bind(index, static_cast<std::int64_t>(*number));
+    } else {
+        statement.bind(index, std::get<common::DateTime>(value));
+    }
+}
+
+}  // namespace
+
+StoreFile::~StoreFile() {
+    close();
+}
+
+common::HRESULT StoreFile::open(const std::filesystem::path& path,
+                                std::shared_ptr<StoreFile>& store, std::string& error) {
+    std::shared_ptr<StoreFile> opened(new StoreFile);
+    int result = sqlite3_open_v2(path.c_str(), &opened->db_,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (result != SQLITE_OK) {
+        error = "cannot open the store " + path.string() + ": " +
+                (opened->db_ ? sqlite3_errmsg(opened->db_) : sqlite3_errstr(result));
+        return common::E_FAIL;
+    }
+    sqlite3_busy_timeout(opened->db_, 5000);
+    try {
+        Statement tables(opened->db_, "SELECT count(*) FROM sqlite_master");
+        tables.step();
+        if (tables.integer(0) == 0) {
+            Transaction transaction(opened->db_);
+            if (!opened->execute(kSchema)) {
+                throw StoreError(opened->lastError_);
+            }
+            Statement info(opened->db_, "INSERT INTO store_info(name, value) VALUES(?, ?)");
+            info.bind(1, std::string("format")).bind(2, std::string(kFormat)).run();
+            info.bind(1, std::string("next_oid")).bind(2, std::int64_t{1}).run();
+            transaction.commit();
+        } else {
+            bool known = false;
+            try {
+                Statement format(opened->db_, "SELECT value FROM store_info WHERE name = 'format'");
+                known = format.step() && format.text(0) == kFormat;
+            } catch (const StoreError&) {
+                known = false;
+            }
+            if (!known) {
+                throw StoreError("the file holds another kind of database");
+            }
+        }
+    } catch (const StoreError& failure) {
+        error = path.string() + " is not a Pocket Outlook store: " + failure.what();
+        return common::E_FAIL;
+    }
+    store = std::move(opened);
+    return common::S_OK;
+}
+
+void StoreFile::close() {
+    if (db_) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+}
+
+common::HRESULT StoreFile::fail(const std::string& what) {
+    lastError_ = what;
+    return common::E_FAIL;
+}
+
+common::HRESULT StoreFile::checkOpen() {
+    return db_ ? common::S_OK : fail("the store is not open (not logged on)");
+}
+
+bool StoreFile::execute(const char* sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        lastError_ = message ? message : "statement failed";
+        sqlite3_free(message);
+        return false;
+    }
+    return true;
+}
+
+common::HRESULT StoreFile::count(ItemKind kind, int& count) {
+    count = 0;
+    if (common::FAILED(checkOpen())) {
+        return common::E_FAIL;
+    }
+    try {
+        Statement statement(db_, "SELECT count(*) FROM items WHERE kind = ?");
+        statement.bind(1, static_cast<std::int64_t>(kind)).step();
+        count = static_cast<int>(statement.integer(0));
+        return common::S_OK;
+    } catch (const StoreError& error) {
+        return fail(error.what());
+    }
+}
+
+common::HRESULT StoreFile::oidAt(ItemKind kind, int index, std::uint32_t& oid) {
+    oid = 0;
+    if (common::FAILED(checkOpen())) {
+        return common::E_FAIL;
+    }
+    if (index < 1) {
+        return common::S_FALSE;
+    }
+    try {
+        Statement statement(db_,
+                            "SELECT oid FROM items WHERE kind = ? ORDER BY oid LIMIT 1 OFFSET ?");
+        statement.bind(1, static_cast<std::int64_t>(kind))
+            .bind(2, static_cast<std::int64_t>(index) - 1);
+        if (!statement.step()) {
+            return common::S_FALSE;
+        }
+        oid = static_cast<std::uint32_t>(statement.integer(0));
+        return common::S_OK;
+    } catch (const StoreError& error) {
+        return fail(error.what());
+    }
+}
+
+namespace {
+
+// Reads (name, value) rows into an item, each by the type the catalogue gives its name;
+// names the kind does not have are passed over.
+void readValues(Statement& rows, PimItem& item,
+                void (*store)(PimItem&, const std::string&, PimItem::Value)) {
+    while (rows.step()) {
+        std::string name = rows.text(0);
+        std::optional<PropertyInfo> info = findProperty(item.Kind(), name);
+        if (!info) {
+            continue;
+        }
+        switch (info->type) {
+            case PropertyType::Text:
+                store(item, name, rows.text(1));
+                break;
+            case PropertyType::Number:
+            case PropertyType::Flag:
+                store(item, name, static_cast<std::int32_t>(rows.integer(1)));
+                break;
+            case PropertyType::Date:
+                store(item, name, rows.real(1));
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+common::HRESULT StoreFile::load(ItemKind kind, std::uint32_t oid, std::optional<PimItem>& item) {
+    item.reset();
+    if (common::FAILED(checkOpen())) {
+        return common::E_FAIL;
+    }
+    auto put = [](PimItem& target, const std::string& name, PimItem::Value value) {
+        target.values_[name] = std::move(value);
+    };
+    try {
+        Statement found(db_, "SELECT 1 FROM items WHERE oid = ? AND kind = ?");
+        found.bind(1, static_cast<std::int64_t>(oid)).bind(2, static_cast<std::int64_t>(kind));
+        if (!found.step()) {
+            return common::S_OK;
+        }
+        PimItem loaded(kind, shared_from_this(), false);
+        loaded.oid_ = oid;
+        Statement values(db_, "SELECT name, value FROM item_values WHERE oid = ?");
+        values.bind(1, static_cast<std::int64_t>(oid));
+        readValues(values, loaded, put);
+        loadPattern(loaded);
+        item = std::move(loaded);
+        return common::S_OK;
+    } catch (const StoreError& error) {
+        return fail(error.what());
+    }
+}
+
+void StoreFile::loadPattern(PimItem& item) {
+    if (item.kind_ == ItemKind::Contact) {
+        return;
+    }
+    Statement row(db_,
+                  "SELECT type, start_date, end_date, no_end_date, occurrences, start_time, "
+                  "end_time, duration, interval, day_of_week_mask, day_of_month, instance, "
+                  "month_of_year FROM patterns WHERE oid = ?");
+    row.bind(1, static_cast<std::int64_t>(item.oid_));
+    if (!row.step()) {
+        return;
+    }
+    RecurrencePattern pattern(item.kind_ == ItemKind::Appointment);
+    pattern.changed_ = true;
+    pattern.type_ = static_cast<std::int32_t>(row.integer(0));
+    pattern.startDate_ = row.real(1);
+    pattern.endDate_ = row.real(2);
+    pattern.noEndDate_ = row.integer(3) != 0;
+    pattern.occurrences_ = static_cast<std::int32_t>(row.integer(4));
+    pattern.startTime_ = row.real(5);
+    pattern.endTime_ = row.real(6);
+    pattern.duration_ = static_cast<std::int32_t>(row.integer(7));
+    pattern.interval_ = static_cast<std::int32_t>(row.integer(8));
+    pattern.dayOfWeekMask_ = static_cast<std::int32_t>(row.integer(9));
+    pattern.dayOfMonth_ = static_cast<std::int32_t>(row.integer(10));
+    pattern.instance_ = static_cast<std::int32_t>(row.integer(11));
+    pattern.monthOfYear_ = static_cast<std::int32_t>(row.integer(12));
+
+    if (pattern.allowsExceptions_) {
+        Statement exceptions(db_,
+                             "SELECT original_date, deleted FROM exceptions WHERE oid = ? "
+                             "ORDER BY original_date");
+        exceptions.bind(1, static_cast<std::int64_t>(item.oid_));
+        auto put = [](PimItem& target, const std::string& name, PimItem::Value value) {
+            target.values_[name] = std::move(value);
+        };
+        while (exceptions.step()) {
+            common::DateTime originalDate = exceptions.real(0);
+            std::unique_ptr<PimItem> occurrence;
+            if (exceptions.integer(1) == 0) {
+                occurrence.reset(new PimItem(ItemKind::Appointment, shared_from_this(), true));
+                occurrence->oid_ = item.oid_;
+                Statement values(db_,
+                                 "SELECT name, value FROM exception_values "
+                                 "WHERE oid = ? AND original_date = ?");
+                values.bind(1, static_cast<std::int64_t>(item.oid_)).bind(2, originalDate);
+                readValues(values, *occurrence, put);
+            }
+            pattern.exceptions_.emplace_back(originalDate, std::move(occurrence));
+        }
+    }
+    item.pattern_ = std::move(pattern);
+}
+
+common::HRESULT StoreFile::save(PimItem& item) {
+    if (common::FAILED(checkOpen())) {
+        return common::E_FAIL;
+    }
+    try {
+        Transaction transaction(db_);
+        std::uint32_t oid = item.oid_;
+        if (oid == 0) {
+            Statement next(db_, "SELECT value FROM store_info WHERE name = 'next_oid'");
+            if (!next.step()) {
+                throw StoreError("the store has lost its identifier counter");
+            }
+            std::int64_t value = next.integer(0);
+            if (value < 1 || value > kLastOid) {
+                throw StoreError("the store has no identifiers left");
+            }
+            oid = static_cast<std::uint32_t>(value);
+            Statement advance(db_, "UPDATE store_info SET value = ? WHERE name = 'next_oid'");
+            advance.bind(1, value + 1).run();
+            Statement insert(db_, "INSERT INTO items(oid, kind) VALUES(?, ?)");
+            insert.bind(1, static_cast<std::int64_t>(oid))
+                .bind(2, static_cast<std::int64_t>(item.kind_))
+                .run();
+        } else {
+            Statement exists(db_, "SELECT 1 FROM items WHERE oid = ? AND kind = ?");
+            exists.bind(1, static_cast<std::int64_t>(oid))
+                .bind(2, static_cast<std::int64_t>(item.kind_));
+            if (!exists.step()) {
+                throw StoreError("the item is no longer in the store");
+            }
+        }
+        const char* clear[] = {
+            "DELETE FROM item_values WHERE oid = ?", "DELETE FROM patterns WHERE oid = ?",
+            "DELETE FROM exceptions WHERE oid = ?", "DELETE FROM exception_values WHERE oid = ?"};
+        for (const char* sql : clear) {
+            Statement(db_, sql).bind(1, static_cast<std::int64_t>(oid)).run();
+        }
+        Statement value(db_, "INSERT INTO item_values(oid, name, value) VALUES(?, ?, ?)");
+        for (const auto& [name, stored] : item.values_) {
+            value.bind(1, static_cast<std::int64_t>(oid)).bind(2, name);
+            bindValue(value, 3, stored);
+            value.run();
+        }
+        savePattern(item, oid);
+        transaction.commit();
+        item.oid_ = oid;
+        // A saved pattern's changed occurrences report the series' identifier.
+        if (item.pattern_) {
+            for (RecurrenceException& exception : item.pattern_->exceptions_) {
+                if (PimItem* occurrence = exception.AppointmentItem()) {
+                    occurrence->oid_ = oid;
+                }
+            }
+        }
+        return common::S_OK;
+    } catch (const StoreError& error) {
+        return fail(error.what());
+    }
+}
+
+void StoreFile::savePattern(const PimItem& item, std::uint32_t itemOid) {
+    if (!item.pattern_ || !item.pattern_->changed_) {
+        return;
+    }
+    const RecurrencePattern& pattern = *item.pattern_;
+    auto oid = static_cast<std::int64_t>(itemOid);
+    Statement row(db_,
+                  "INSERT INTO patterns(oid, type, start_date, end_date, no_end_date, "
+                  "occurrences, start_time, end_time, duration, interval, day_of_week_mask, "
+                  "day_of_month, instance, month_of_year) "
+                  "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    row.bind(1, oid)
+        .bind(2, std::int64_t{pattern.type_})
+        .bind(3, pattern.startDate_)
+        .bind(4, pattern.endDate_)
+        .bind(5, std::int64_t{pattern.noEndDate_ ? 1 : 0})
+        .bind(6, std::int64_t{pattern.occurrences_})
+        .bind(7, pattern.startTime_)
+        .bind(8, pattern.endTime_)
+        .bind(9, std::int64_t{pattern.duration_})
+        .bind(10, std::int64_t{pattern.interval_})
+        .bind(11, std::int64_t{pattern.dayOfWeekMask_})
+        .bind(12, std::int64_t{pattern.dayOfMonth_})
+        .bind(13, std::int64_t{pattern.instance_})
+        .bind(14, std::int64_t{pattern.monthOfYear_})
+        .run();
+    Statement exception(db_, "INSERT INTO exceptions(oid, original_date, deleted) VALUES(?, ?, ?)");
+    Statement value(db_,
+                    "INSERT INTO exception_values(oid, original_date, name, value) "
+                    "VALUES(?, ?, ?, ?)");
+    for (const RecurrenceException& entry : pattern.exceptions_) {
+        exception.bind(1, oid)
+            .bind(2, entry.OriginalDate())
+            .bind(3, std::int64_t{entry.Deleted() ? 1 : 0})
+            .run();
+        if (const PimItem* occurrence = entry.AppointmentItem()) {
+            for (const auto& [name, stored] : occurrence->values_) {
+                value.bind(1, oid).bind(2, entry.OriginalDate()).bind(3, name);
+                bindValue(value, 4, stored);
+                value.run();
+            }
+        }
+    }
+}
+
+common::HRESULT StoreFile::remove(const PimItem& item) {
+    if (common::FAILED(checkOpen())) {
+        return common::E_FAIL;
+    }
+    try {
+        Transaction transaction(db_);
+        const char* statements[] = {
+            "DELETE FROM items WHERE oid = ?", "DELETE FROM item_values WHERE oid = ?",
+            "DELETE FROM patterns WHERE oid = ?", "DELETE FROM exceptions WHERE oid = ?",
+            "DELETE FROM exception_values WHERE oid = ?"};
+        for (const char* sql : statements) {
+            Statement(db_, sql).bind(1, static_cast<std::int64_t>(item.oid_)).run();
+        }
+        transaction.commit();
+        return common::S_OK;
+    } catch (const StoreError& error) {
+        return fail(error.what());
+    }
+}
+
+}  // namespace poom

@@ -1,0 +1,61 @@
+#pragma once
+// The store's file: an SQLite database (pim.vol) holding items, their property values,
+// repetition patterns and exceptions, and the counter that hands out OIDs. Internal to the
+// store; the object model above is the way in.
+//
+// OIDs come from a counter kept in the file, so that an identifier is never given twice,
+// not after a delete and not after the store is closed and opened again. Every statement
+// binds its values; every write is one transaction.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "common/Status.h"
+#include "platform/device/pim/Properties.h"
+
+struct sqlite3;
+
+namespace poom {
+
+class PimItem;
+
+class StoreFile : public std::enable_shared_from_this<StoreFile> {
+public:
+    ~StoreFile();
+    StoreFile(const StoreFile&) = delete;
+    StoreFile& operator=(const StoreFile&) = delete;
+
+    // Opens the store at `path`, creating its tables when the file is new or empty. A file
+    // that is not such a store fails with E_FAIL and `error` saying why; it is left as it was.
+    static common::HRESULT open(const std::filesystem::path& path,
+                                std::shared_ptr<StoreFile>& store, std::string& error);
+    void close();
+    bool isOpen() const { return db_ != nullptr; }
+    // What the last failing operation met, for a person to read.
+    const std::string& lastError() const { return lastError_; }
+
+    common::HRESULT count(ItemKind kind, int& count);
+    // The OID of the index-th item of a kind (1-based, in order of creation); S_FALSE when
+    // there is none.
+    common::HRESULT oidAt(ItemKind kind, int index, std::uint32_t& oid);
+    // The item with `oid` if it is of `kind`; none otherwise.
+    common::HRESULT load(ItemKind kind, std::uint32_t oid, std::optional<PimItem>& item);
+    common::HRESULT save(PimItem& item);
+    common::HRESULT remove(const PimItem& item);
+
+private:
+    StoreFile() = default;
+    common::HRESULT fail(const std::string& what);
+    common::HRESULT checkOpen();
+    bool execute(const char* sql);
+    void savePattern(const PimItem& item, std::uint32_t oid);
+    void loadPattern(PimItem& item);
+
+    sqlite3* db_ = nullptr;
+    std::string lastError_;
+};
+
+}  // namespace poom

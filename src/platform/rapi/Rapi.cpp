@@ -1,0 +1,347 @@
+#include "platform/rapi/Rapi.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "common/DebugOutput.h"
+#include "common/Utf.h"
+#include "platform/rapi/Address.h"
+#include "platform/rapi/FileDescriptor.h"
+#include "platform/rapi/Protocol.h"
+
+namespace rapi {
+namespace {
+
+using common::E_FAIL;
+using common::E_INVALIDARG;
+using common::HRESULT_FROM_WIN32;
+using common::S_OK;
+
+constexpr HRESULT kConnectionLost = HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE);
+
+// The process's one connection. `mutex` guards everything but `worker`, which only
+// CeRapiInitEx and CeRapiUninit touch, and which callers must not run concurrently.
+struct Session {
+    std::mutex mutex;
+    std::thread worker;
+    FileDescriptor event;
+    FileDescriptor cancel;
+    FileDescriptor socket;
+    bool active = false;          // between CeRapiInitEx and CeRapiUninit
+    bool connectionLost = false;  // connected once, then dropped
+};
+
+Session& session() {
+    static Session instance;
+    return instance;
+}
+
+void signal(int event) {
+    std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t written = ::write(event, &one, sizeof one);
+}
+
+// Waits until `socket` is ready for `events` or the attempt is cancelled; false when
+// cancelled or failed.
+bool waitReady(int socket, short events, int cancel) {
+    pollfd watched[2] = {{socket, events, 0}, {cancel, POLLIN, 0}};
+    while (true) {
+        int ready = ::poll(watched, 2, -1);
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        return ready > 0 && watched[1].revents == 0 && watched[0].revents != 0;
+    }
+}
+
+HRESULT connectEndpoint(const Endpoint& endpoint, int cancel, FileDescriptor& connected) {
+    FileDescriptor socket(::socket(endpoint.family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!socket.valid()) {
+        return HRESULT_FROM_WIN32(static_cast<std::uint32_t>(errno));
+    }
+    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&endpoint.storage),
+                  endpoint.length) != 0) {
+        if (errno != EINPROGRESS && errno != EAGAIN) {
+            return HRESULT_FROM_WIN32(static_cast<std::uint32_t>(errno));
+        }
+        if (!waitReady(socket.get(), POLLOUT, cancel)) {
+            return E_FAIL;
+        }
+        int error = 0;
+        socklen_t length = sizeof error;
+        ::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &error, &length);
+        if (error != 0) {
+            return HRESULT_FROM_WIN32(static_cast<std::uint32_t>(error));
+        }
+    }
+    ::fcntl(socket.get(), F_SETFL, ::fcntl(socket.get(), F_GETFL) & ~O_NONBLOCK);
+    connected = std::move(socket);
+    return S_OK;
+}
+
+// A host that accepts the connection but never answers (one that serves another desktop,
+// or no host at all behind the socket) must not count as connected.
+HRESULT greet(int socket, int cancel) {
+    try {
+        if (!protocol::writeFrame(socket, protocol::encodeRequest(protocol::Hello{}))) {
+            return kConnectionLost;
+        }
+        std::vector<std::uint8_t> body;
+        if (!waitReady(socket, POLLIN, cancel) || !protocol::readFrame(socket, body)) {
+            return E_FAIL;
+        }
+        protocol::Reply reply = protocol::decodeReply(body);
+        return reply.status == S_OK && reply.word == protocol::kVersion ? S_OK : E_FAIL;
+    } catch (const std::exception& error) {
+        common::OutputDebugString(std::string("remote-call greeting failed: ") + error.what() +
+                                  "\n");
+        return E_FAIL;
+    }
+}
+
+void connectInBackground(std::vector<Endpoint> endpoints, int cancel, RAPIINIT* init) {
+    HRESULT status = E_FAIL;
+    FileDescriptor socket;
+    for (const Endpoint& endpoint : endpoints) {
+        status = connectEndpoint(endpoint, cancel, socket);
+        if (status == S_OK) {
+            status = greet(socket.get(), cancel);
+            break;
+        }
+    }
+    Session& state = session();
+    std::lock_guard lock(state.mutex);
+    if (status == S_OK) {
+        state.socket = std::move(socket);
+    }
+    init->hrRapiInit = status;
+    signal(state.event.get());
+}
+
+// One request and its reply over the connection. A connection that fails is dropped, so
+// that every later call fails at once as well.
+template <typename Fallback>
+std::optional<protocol::Reply> exchange(const protocol::Request& request, Fallback& failure,
+                                        Fallback notConnected, Fallback lost) {
+    Session& state = session();
+    if (!state.socket.valid()) {
+        failure = state.connectionLost ? lost : notConnected;
+        return std::nullopt;
+    }
+    try {
+        std::vector<std::uint8_t> body = protocol::encodeRequest(request);
+        if (protocol::writeFrame(state.socket.get(), body) &&
+            protocol::readFrame(state.socket.get(), body)) {
+            return protocol::decodeReply(body);
+        }
+    } catch (const std::exception& error) {
+        common::OutputDebugString(std::string("remote call failed: ") + error.what() + "\n");
+    }
+    state.socket.reset();
+    state.connectionLost = true;
+    failure = lost;
+    return std::nullopt;
+}
+
+}  // namespace
+
+HRESULT CeRapiInitEx(RAPIINIT* init) {
+    if (init == nullptr || init->cbSize != sizeof(RAPIINIT)) {
+        return E_INVALIDARG;
+    }
+    Session& state = session();
+    std::unique_lock lock(state.mutex);
+    if (state.active) {
+        return E_FAIL;
+    }
+    FileDescriptor event(::eventfd(0, EFD_CLOEXEC));
+    FileDescriptor cancel(::eventfd(0, EFD_CLOEXEC));
+    if (!event.valid() || !cancel.valid()) {
+        return E_FAIL;
+    }
+    std::vector<Endpoint> endpoints;
+    try {
+        endpoints = resolve(defaultAddress());
+    } catch (const std::exception& error) {
+        common::OutputDebugString(std::string("remote-call address: ") + error.what() + "\n");
+        return E_FAIL;
+    }
+    state.event = std::move(event);
+    state.cancel = std::move(cancel);
+    state.active = true;
+    init->heRapiInit = state.event.get();
+    init->hrRapiInit = E_FAIL;
+    try {
+        state.worker =
+            std::thread(connectInBackground, std::move(endpoints), state.cancel.get(), init);
+    } catch (const std::system_error&) {
+        state.event.reset();
+        state.cancel.reset();
+        state.active = false;
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+HRESULT CeRapiUninit() {
+    Session& state = session();
+    {
+        std::lock_guard lock(state.mutex);
+        if (!state.active) {
+            return S_OK;
+        }
+        signal(state.cancel.get());
+    }
+    if (state.worker.joinable()) {
+        state.worker.join();
+    }
+    std::lock_guard lock(state.mutex);
+    state.socket.reset();
+    state.event.reset();
+    state.cancel.reset();
+    state.active = false;
+    state.connectionLost = false;
+    return S_OK;
+}
+
+DWORD WaitForSingleObject(HANDLE event, DWORD milliseconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    pollfd watched{event, POLLIN, 0};
+    while (true) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        int ready = ::poll(&watched, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+        if (ready > 0) {
+            return (watched.revents & POLLIN) != 0 ? WAIT_OBJECT_0 : WAIT_FAILED;
+        }
+        if (ready == 0) {
+            return WAIT_TIMEOUT;
+        }
+        if (errno != EINTR) {
+            return WAIT_FAILED;
+        }
+    }
+}
+
+HRESULT CeRapiInvoke(const char16_t* dllPath, const char16_t* functionName, DWORD cbInput,
+                     const BYTE* pInput, DWORD* pcbOutput, BYTE** ppOutput, void* stream,
+                     DWORD /*reserved*/) {
+    if (pcbOutput != nullptr) {
+        *pcbOutput = 0;
+    }
+    if (ppOutput != nullptr) {
+        *ppOutput = nullptr;
+    }
+    if (dllPath == nullptr || functionName == nullptr || stream != nullptr ||
+        (cbInput > 0 && pInput == nullptr) || cbInput > protocol::kMaxFrameBytes) {
+        return E_INVALIDARG;
+    }
+    protocol::Invoke call;
+    call.library = dllPath;
+    call.function = common::utf16ToUtf8(functionName);
+    if (cbInput > 0) {
+        call.input.assign(pInput, pInput + cbInput);
+    }
+    Session& state = session();
+    std::lock_guard lock(state.mutex);
+    HRESULT failure = S_OK;
+    auto reply = exchange<HRESULT>(call, failure, E_FAIL, kConnectionLost);
+    if (!reply) {
+        return failure;
+    }
+    if (!reply->data.empty() && pcbOutput != nullptr && ppOutput != nullptr) {
+        auto* buffer = static_cast<BYTE*>(std::malloc(reply->data.size()));
+        if (buffer == nullptr) {
+            return common::E_OUTOFMEMORY;
+        }
+        std::memcpy(buffer, reply->data.data(), reply->data.size());
+        *ppOutput = buffer;
+        *pcbOutput = static_cast<DWORD>(reply->data.size());
+    }
+    return reply->status;
+}
+
+void CeRapiFreeBuffer(void* buffer) {
+    std::free(buffer);
+}
+
+LONG CeRegOpenKeyEx(HKEY hKey, const char16_t* subKey, DWORD /*options*/, DWORD /*samDesired*/,
+                    HKEY* result) {
+    if (result == nullptr) {
+        return static_cast<LONG>(common::ERROR_INVALID_PARAMETER);
+    }
+    *result = 0;
+    protocol::RegOpenKey call{hKey, subKey != nullptr ? subKey : u""};
+    Session& state = session();
+    std::lock_guard lock(state.mutex);
+    LONG failure = ERROR_SUCCESS;
+    auto reply = exchange<LONG>(call, failure, ERROR_NOT_READY, RPC_S_SERVER_UNAVAILABLE);
+    if (!reply) {
+        return failure;
+    }
+    if (reply->status == ERROR_SUCCESS) {
+        *result = reply->word;
+    }
+    return reply->status;
+}
+
+LONG CeRegQueryValueEx(HKEY hKey, const char16_t* valueName, DWORD* /*reserved*/, DWORD* type,
+                       BYTE* data, DWORD* cbData) {
+    if (data != nullptr && cbData == nullptr) {
+        return static_cast<LONG>(common::ERROR_INVALID_PARAMETER);
+    }
+    protocol::RegQueryValue call{hKey, valueName != nullptr ? valueName : u""};
+    Session& state = session();
+    std::lock_guard lock(state.mutex);
+    LONG failure = ERROR_SUCCESS;
+    auto reply = exchange<LONG>(call, failure, ERROR_NOT_READY, RPC_S_SERVER_UNAVAILABLE);
+    if (!reply) {
+        return failure;
+    }
+    if (reply->status != ERROR_SUCCESS) {
+        return reply->status;
+    }
+    if (type != nullptr) {
+        *type = reply->word;
+    }
+    auto size = static_cast<DWORD>(reply->data.size());
+    if (data != nullptr && *cbData < size) {
+        *cbData = size;
+        return ERROR_MORE_DATA;
+    }
+    if (data != nullptr) {
+        std::memcpy(data, reply->data.data(), size);
+    }
+    if (cbData != nullptr) {
+        *cbData = size;
+    }
+    return ERROR_SUCCESS;
+}
+
+LONG CeRegCloseKey(HKEY hKey) {
+    if (hKey == HKEY_CURRENT_USER || hKey == HKEY_LOCAL_MACHINE) {
+        return ERROR_SUCCESS;
+    }
+    Session& state = session();
+    std::lock_guard lock(state.mutex);
+    LONG failure = ERROR_SUCCESS;
+    auto reply = exchange<LONG>(protocol::RegCloseKey{hKey}, failure, ERROR_NOT_READY,
+                                RPC_S_SERVER_UNAVAILABLE);
+    return reply ? reply->status : failure;
+}
+
+}  // namespace rapi

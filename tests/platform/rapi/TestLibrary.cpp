@@ -1,0 +1,55 @@
+// A device library for the remote-call tests: exports with the device library's shape
+// whose behaviour the tests can predict.
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "common/Status.h"
+#include "platform/device/LocalHeap.h"
+
+#define EXPORT extern "C" __attribute__((visibility("default")))
+
+using common::HRESULT;
+
+// Replies with the input, byte for byte.
+EXPORT HRESULT Echo(std::uint32_t cbInput, std::uint8_t* pInput, std::uint32_t* pcbOutput,
+                    std::uint8_t** ppOutput, void* /*pStream*/) {
+    *pcbOutput = 0;
+    *ppOutput = nullptr;
+    if (cbInput == 0) {
+        return common::S_FALSE;
+    }
+    auto* reply = static_cast<std::uint8_t*>(device::LocalAlloc(cbInput));
+    if (reply == nullptr) {
+        return common::E_OUTOFMEMORY;
+    }
+    std::memcpy(reply, pInput, cbInput);
+    *ppOutput = reply;
+    *pcbOutput = cbInput;
+    return common::S_OK;
+}
+
+// Replies with the identifier -5 as a write function does.
+EXPORT HRESULT WriteOid(std::uint32_t, std::uint8_t*, std::uint32_t* pcbOutput,
+                        std::uint8_t** ppOutput, void*) {
+    static const std::uint8_t oid[4] = {0xFB, 0xFF, 0xFF, 0xFF};
+    *ppOutput = static_cast<std::uint8_t*>(device::LocalAlloc(sizeof oid));
+    std::memcpy(*ppOutput, oid, sizeof oid);
+    *pcbOutput = sizeof oid;
+    return common::S_OK;
+}
+
+// Sleeps for the number of milliseconds in its four input bytes, then replies nothing.
+EXPORT HRESULT Sleep(std::uint32_t cbInput, std::uint8_t* pInput, std::uint32_t* pcbOutput,
+                     std::uint8_t** ppOutput, void*) {
+    std::uint32_t milliseconds = 0;
+    if (cbInput == sizeof milliseconds) {
+        std::memcpy(&milliseconds, pInput, sizeof milliseconds);
+    }
+    ::usleep(milliseconds * 1000);
+    *pcbOutput = 0;
+    *ppOutput = nullptr;
+    return common::HRESULT_FROM_WIN32(common::ERROR_PATH_NOT_FOUND);
+}
