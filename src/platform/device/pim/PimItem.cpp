@@ -10,15 +10,6 @@ namespace poom {
 
 namespace {
 
-bool isStorableDate(common::DateTime value) {
-    try {
-        common::decodeDateTime(value);
-        return true;
-    } catch (const common::ConversionError&) {
-        return false;
-    }
-}
-
 common::DateTime today() {
     std::time_t now = std::time(nullptr);
     std::tm local{};

@@ -100,6 +100,15 @@ common::DateTime noDate() {
     return value;
 }
 
+bool isStorableDate(common::DateTime value) {
+    try {
+        common::decodeDateTime(value);
+        return true;
+    } catch (const common::ConversionError&) {
+        return false;
+    }
+}
+
 bool isNoDate(common::DateTime value) {
     try {
         return common::decodeDateTime(value).year == 4501;

@@ -34,5 +34,7 @@ std::optional<PropertyInfo> findPatternProperty(std::string_view name);
 // 4501-01-01 00:00:00, and any date in that year written to a property clears it.
 common::DateTime noDate();
 bool isNoDate(common::DateTime value);
+// Whether a date-time lies within the calendar the store can hold (the years 1 to 9999).
+bool isStorableDate(common::DateTime value);
 
 }  // namespace poom

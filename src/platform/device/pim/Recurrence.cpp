@@ -13,15 +13,6 @@ namespace {
 
 constexpr double kMinutesPerDay = 24 * 60;
 
-bool isStorableDate(common::DateTime value) {
-    try {
-        common::decodeDateTime(value);
-        return true;
-    } catch (const common::ConversionError&) {
-        return false;
-    }
-}
-
 bool inRange(std::int32_t value, std::int32_t low, std::int32_t high) {
     return value >= low && value <= high;
 }
