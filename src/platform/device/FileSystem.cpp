@@ -17,10 +17,6 @@
 namespace device {
 namespace {
 
-using common::ERROR_ACCESS_DENIED;
-using common::ERROR_FILE_NOT_FOUND;
-using common::ERROR_PATH_NOT_FOUND;
-
 // A descriptor that closes itself.
 class Descriptor {
 public:
@@ -46,12 +42,12 @@ private:
 };
 
 // The Win32 code for a failed system call; `fallback` for faults that have no closer one.
-std::uint32_t win32Error(int error, std::uint32_t fallback = ERROR_GEN_FAILURE) {
+std::uint32_t win32Error(int error, std::uint32_t fallback = common::ERROR_GEN_FAILURE) {
     switch (error) {
         case ENOENT:
-            return ERROR_FILE_NOT_FOUND;
+            return common::ERROR_FILE_NOT_FOUND;
         case ENOTDIR:
-            return ERROR_PATH_NOT_FOUND;
+            return common::ERROR_PATH_NOT_FOUND;
         case EACCES:
         case EPERM:
         case EISDIR:
@@ -59,18 +55,18 @@ std::uint32_t win32Error(int error, std::uint32_t fallback = ERROR_GEN_FAILURE) 
         case EROFS:
         case ETXTBSY:
         case EBUSY:
-            return ERROR_ACCESS_DENIED;
+            return common::ERROR_ACCESS_DENIED;
         case ENAMETOOLONG:
-            return ERROR_FILENAME_EXCED_RANGE;
+            return common::ERROR_FILENAME_EXCED_RANGE;
         case ENOSPC:
         case EDQUOT:
-            return ERROR_DISK_FULL;
+            return common::ERROR_DISK_FULL;
         case EEXIST:
-            return ERROR_ALREADY_EXISTS;
+            return common::ERROR_ALREADY_EXISTS;
         case ENOTEMPTY:
-            return ERROR_DIR_NOT_EMPTY;
+            return common::ERROR_DIR_NOT_EMPTY;
         case EILSEQ:
-            return ERROR_INVALID_NAME;
+            return common::ERROR_INVALID_NAME;
         default:
             return fallback;
     }
@@ -203,7 +199,7 @@ struct Lookup {
 std::uint32_t lookUp(int folder, std::u16string_view name, Lookup& found) {
     std::optional<std::string> native = nativeName(name);
     if (!native) {
-        return ERROR_INVALID_NAME;
+        return common::ERROR_INVALID_NAME;
     }
     if (::fstatat(folder, native->c_str(), &found.status, AT_SYMLINK_NOFOLLOW) == 0) {
         found.native = *native;
@@ -222,7 +218,7 @@ std::uint32_t lookUp(int folder, std::u16string_view name, Lookup& found) {
         return error;
     }
     if (!best || ::fstatat(folder, best->c_str(), &found.status, AT_SYMLINK_NOFOLLOW) != 0) {
-        return ERROR_FILE_NOT_FOUND;
+        return common::ERROR_FILE_NOT_FOUND;
     }
     found.native = *best;
     return 0;
@@ -240,29 +236,29 @@ std::uint32_t resolveParent(std::u16string_view path, bool wildcardLeaf, Parent&
     for (std::size_t i = 0; i < components.size(); ++i) {
         bool last = i + 1 == components.size();
         if (!isValidName(components[i], last && wildcardLeaf)) {
-            return ERROR_INVALID_NAME;
+            return common::ERROR_INVALID_NAME;
         }
     }
     Descriptor folder(::open(fileSystemRoot().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0) {
-        return ERROR_PATH_NOT_FOUND;
+        return common::ERROR_PATH_NOT_FOUND;
     }
     for (std::size_t i = 0; i + 1 < components.size(); ++i) {
         Lookup found;
         std::uint32_t error = lookUp(folder.get(), components[i], found);
         if (error != 0) {
-            return error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error;
+            return error == common::ERROR_FILE_NOT_FOUND ? common::ERROR_PATH_NOT_FOUND : error;
         }
         if (S_ISLNK(found.status.st_mode)) {
-            return ERROR_ACCESS_DENIED;
+            return common::ERROR_ACCESS_DENIED;
         }
         if (!S_ISDIR(found.status.st_mode)) {
-            return ERROR_PATH_NOT_FOUND;
+            return common::ERROR_PATH_NOT_FOUND;
         }
         Descriptor next(::openat(folder.get(), found.native.c_str(),
                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (next.get() < 0) {
-            return errno == ENOENT ? ERROR_PATH_NOT_FOUND : win32Error(errno);
+            return errno == ENOENT ? common::ERROR_PATH_NOT_FOUND : win32Error(errno);
         }
         folder = std::move(next);
     }
@@ -277,12 +273,12 @@ std::uint32_t resolveExisting(std::u16string_view path, Parent& parent, Lookup& 
         return error;
     }
     if (parent.leaf.empty()) {
-        return ERROR_INVALID_NAME;
+        return common::ERROR_INVALID_NAME;
     }
     if (std::uint32_t error = lookUp(parent.folder.get(), parent.leaf, found); error != 0) {
         return error;
     }
-    return S_ISLNK(found.status.st_mode) ? ERROR_ACCESS_DENIED : 0;
+    return S_ISLNK(found.status.st_mode) ? common::ERROR_ACCESS_DENIED : 0;
 }
 
 // Opens a regular file by its native name; anything else (a folder, a device, a pipe that
@@ -298,7 +294,7 @@ std::uint32_t openRegular(int folder, const std::string& native, int flags, int&
         return win32Error(errno);
     }
     if (!S_ISREG(status.st_mode)) {
-        return ERROR_ACCESS_DENIED;
+        return common::ERROR_ACCESS_DENIED;
     }
     ::fcntl(opened.get(), F_SETFL, ::fcntl(opened.get(), F_GETFL) & ~O_NONBLOCK);
     descriptor = opened.release();
@@ -313,7 +309,7 @@ FileSearch::FileSearch(std::u16string_view pattern, SearchLimit limit) {
         return;
     }
     if (parent.leaf.empty()) {
-        error_ = ERROR_FILE_NOT_FOUND;
+        error_ = common::ERROR_FILE_NOT_FOUND;
         return;
     }
     int folder = parent.folder.get();
@@ -333,7 +329,7 @@ FileSearch::FileSearch(std::u16string_view pattern, SearchLimit limit) {
                                      objectIdOf(status)});
     });
     if (error_ == 0 && entries_.empty()) {
-        error_ = ERROR_FILE_NOT_FOUND;
+        error_ = common::ERROR_FILE_NOT_FOUND;
     }
     std::ranges::sort(entries_, [](const FindEntry& a, const FindEntry& b) {
         return std::ranges::lexicographical_compare(
@@ -346,7 +342,7 @@ bool FileSearch::next() {
         return false;
     }
     if (++position_ >= entries_.size()) {
-        error_ = ERROR_NO_MORE_FILES;
+        error_ = common::ERROR_NO_MORE_FILES;
         return false;
     }
     return true;
@@ -375,7 +371,7 @@ void File::close() {
 std::uint32_t File::read(std::span<std::uint8_t> buffer, std::size_t& bytesRead) {
     bytesRead = 0;
     if (!isOpen()) {
-        return ERROR_INVALID_HANDLE;
+        return common::ERROR_INVALID_HANDLE;
     }
     while (bytesRead < buffer.size()) {
         ssize_t count = ::read(descriptor_, buffer.data() + bytesRead, buffer.size() - bytesRead);
@@ -383,7 +379,7 @@ std::uint32_t File::read(std::span<std::uint8_t> buffer, std::size_t& bytesRead)
             continue;
         }
         if (count < 0) {
-            return win32Error(errno, ERROR_READ_FAULT);
+            return win32Error(errno, common::ERROR_READ_FAULT);
         }
         if (count == 0) {
             break;
@@ -395,7 +391,7 @@ std::uint32_t File::read(std::span<std::uint8_t> buffer, std::size_t& bytesRead)
 
 std::uint32_t File::write(std::span<const std::uint8_t> bytes) {
     if (!isOpen()) {
-        return ERROR_INVALID_HANDLE;
+        return common::ERROR_INVALID_HANDLE;
     }
     std::size_t written = 0;
     while (written < bytes.size()) {
@@ -404,7 +400,7 @@ std::uint32_t File::write(std::span<const std::uint8_t> bytes) {
             continue;
         }
         if (count < 0) {
-            return win32Error(errno, ERROR_WRITE_FAULT);
+            return win32Error(errno, common::ERROR_WRITE_FAULT);
         }
         written += static_cast<std::size_t>(count);
     }
@@ -433,17 +429,17 @@ std::uint32_t createAlways(std::u16string_view path, File& file) {
         return error;
     }
     if (parent.leaf.empty()) {
-        return ERROR_INVALID_NAME;
+        return common::ERROR_INVALID_NAME;
     }
     Lookup found;
     std::uint32_t error = lookUp(parent.folder.get(), parent.leaf, found);
-    if (error == ERROR_FILE_NOT_FOUND) {
+    if (error == common::ERROR_FILE_NOT_FOUND) {
         // A new file keeps the case it is created with.
         found.native = *nativeName(parent.leaf);
     } else if (error != 0) {
         return error;
     } else if (!S_ISREG(found.status.st_mode)) {
-        return ERROR_ACCESS_DENIED;
+        return common::ERROR_ACCESS_DENIED;
     }
     int descriptor = -1;
     error =
@@ -461,7 +457,7 @@ std::uint32_t deleteFile(std::u16string_view path) {
         return error;
     }
     if (S_ISDIR(found.status.st_mode)) {
-        return ERROR_ACCESS_DENIED;
+        return common::ERROR_ACCESS_DENIED;
     }
     return ::unlinkat(parent.folder.get(), found.native.c_str(), 0) == 0 ? 0 : win32Error(errno);
 }
@@ -472,14 +468,14 @@ std::uint32_t createDirectory(std::u16string_view path) {
         return error;
     }
     if (parent.leaf.empty()) {
-        return ERROR_ALREADY_EXISTS;
+        return common::ERROR_ALREADY_EXISTS;
     }
     Lookup found;
     std::uint32_t error = lookUp(parent.folder.get(), parent.leaf, found);
     if (error == 0) {
-        return ERROR_ALREADY_EXISTS;
+        return common::ERROR_ALREADY_EXISTS;
     }
-    if (error != ERROR_FILE_NOT_FOUND) {
+    if (error != common::ERROR_FILE_NOT_FOUND) {
         return error;
     }
     std::string native = *nativeName(parent.leaf);

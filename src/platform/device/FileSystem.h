@@ -19,19 +19,9 @@
 #include <string_view>
 #include <vector>
 
-namespace device {
+#include "common/Status.h"
 
-// Win32 codes the file system answers besides those in common/Status.h.
-inline constexpr std::uint32_t ERROR_INVALID_HANDLE = 6;
-inline constexpr std::uint32_t ERROR_WRITE_FAULT = 29;
-inline constexpr std::uint32_t ERROR_READ_FAULT = 30;
-inline constexpr std::uint32_t ERROR_NO_MORE_FILES = 18;
-inline constexpr std::uint32_t ERROR_GEN_FAILURE = 31;
-inline constexpr std::uint32_t ERROR_DISK_FULL = 112;
-inline constexpr std::uint32_t ERROR_INVALID_NAME = 123;
-inline constexpr std::uint32_t ERROR_DIR_NOT_EMPTY = 145;
-inline constexpr std::uint32_t ERROR_ALREADY_EXISTS = 183;
-inline constexpr std::uint32_t ERROR_FILENAME_EXCED_RANGE = 206;
+namespace device {
 
 // One entry of a folder as a search reports it. The object identifier comes from the file
 // itself, so files put there by any means have one: it is never 0, differs between files,
@@ -53,12 +43,12 @@ public:
     explicit FileSearch(std::u16string_view pattern, SearchLimit limit = SearchLimit::None);
 
     // 0 while an entry is current; otherwise why not: ERROR_PATH_NOT_FOUND (the folder does
-    // not exist), ERROR_INVALID_NAME, ERROR_FILE_NOT_FOUND (nothing matched), or
-    // ERROR_NO_MORE_FILES (next() went past the last entry).
+    // not exist), common::ERROR_INVALID_NAME, ERROR_FILE_NOT_FOUND (nothing matched), or
+    // common::ERROR_NO_MORE_FILES (next() went past the last entry).
     std::uint32_t error() const { return error_; }
     // The current entry; only while error() is 0.
     const FindEntry& entry() const { return entries_[position_]; }
-    // Moves to the next entry; false, with error() ERROR_NO_MORE_FILES, after the last.
+    // Moves to the next entry; false, with error() common::ERROR_NO_MORE_FILES, after the last.
     bool next();
 
 private:
@@ -99,7 +89,7 @@ std::uint32_t openExisting(std::u16string_view path, File& file);
 std::uint32_t createAlways(std::u16string_view path, File& file);
 // Removes a file; folders are refused with ERROR_ACCESS_DENIED.
 std::uint32_t deleteFile(std::u16string_view path);
-// Makes a folder whose parent exists; ERROR_ALREADY_EXISTS when the name is taken.
+// Makes a folder whose parent exists; common::ERROR_ALREADY_EXISTS when the name is taken.
 std::uint32_t createDirectory(std::u16string_view path);
 // The object identifier of the file or folder at `path`.
 std::uint32_t objectIdentifier(std::u16string_view path, std::uint32_t& objectId);

@@ -157,6 +157,13 @@ std::optional<protocol::Reply> exchange(const protocol::Request& request, Fallba
     return std::nullopt;
 }
 
+// A registry call: the registry functions report a missing or lost connection with their
+// own codes.
+std::optional<protocol::Reply> registryExchange(const protocol::Request& request, LONG& failure) {
+    std::lock_guard lock(session().mutex);
+    return exchange<LONG>(request, failure, ERROR_NOT_READY, RPC_S_SERVER_UNAVAILABLE);
+}
+
 }  // namespace
 
 HRESULT CeRapiInitEx(RAPIINIT* init) {
@@ -285,11 +292,9 @@ LONG CeRegOpenKeyEx(HKEY hKey, const char16_t* subKey, DWORD /*options*/, DWORD 
         return static_cast<LONG>(common::ERROR_INVALID_PARAMETER);
     }
     *result = 0;
-    protocol::RegOpenKey call{hKey, subKey != nullptr ? subKey : u""};
-    Session& state = session();
-    std::lock_guard lock(state.mutex);
     LONG failure = ERROR_SUCCESS;
-    auto reply = exchange<LONG>(call, failure, ERROR_NOT_READY, RPC_S_SERVER_UNAVAILABLE);
+    auto reply =
+        registryExchange(protocol::RegOpenKey{hKey, subKey != nullptr ? subKey : u""}, failure);
     if (!reply) {
         return failure;
     }
@@ -304,11 +309,9 @@ LONG CeRegQueryValueEx(HKEY hKey, const char16_t* valueName, DWORD* /*reserved*/
     if (data != nullptr && cbData == nullptr) {
         return static_cast<LONG>(common::ERROR_INVALID_PARAMETER);
     }
-    protocol::RegQueryValue call{hKey, valueName != nullptr ? valueName : u""};
-    Session& state = session();
-    std::lock_guard lock(state.mutex);
     LONG failure = ERROR_SUCCESS;
-    auto reply = exchange<LONG>(call, failure, ERROR_NOT_READY, RPC_S_SERVER_UNAVAILABLE);
+    auto reply = registryExchange(
+        protocol::RegQueryValue{hKey, valueName != nullptr ? valueName : u""}, failure);
     if (!reply) {
         return failure;
     }
@@ -336,11 +339,8 @@ LONG CeRegCloseKey(HKEY hKey) {
     if (hKey == HKEY_CURRENT_USER || hKey == HKEY_LOCAL_MACHINE) {
         return ERROR_SUCCESS;
     }
-    Session& state = session();
-    std::lock_guard lock(state.mutex);
     LONG failure = ERROR_SUCCESS;
-    auto reply = exchange<LONG>(protocol::RegCloseKey{hKey}, failure, ERROR_NOT_READY,
-                                RPC_S_SERVER_UNAVAILABLE);
+    auto reply = registryExchange(protocol::RegCloseKey{hKey}, failure);
     return reply ? reply->status : failure;
 }
 

@@ -36,12 +36,13 @@ inline constexpr DWORD REG_SZ = 1;
 inline constexpr DWORD REG_BINARY = 3;
 inline constexpr DWORD REG_DWORD = 4;
 
-inline constexpr LONG ERROR_SUCCESS = 0;
-inline constexpr LONG ERROR_INVALID_HANDLE = 6;
-inline constexpr LONG ERROR_NOT_READY = 21;
-inline constexpr LONG ERROR_MORE_DATA = 234;
-inline constexpr LONG ERROR_REGISTRY_CORRUPT = 1015;
-inline constexpr LONG RPC_S_SERVER_UNAVAILABLE = 1722;
+// The registry calls answer with a LONG; these are the codes they give, in that type.
+inline constexpr LONG ERROR_SUCCESS = common::ERROR_SUCCESS;
+inline constexpr LONG ERROR_INVALID_HANDLE = common::ERROR_INVALID_HANDLE;
+inline constexpr LONG ERROR_NOT_READY = common::ERROR_NOT_READY;
+inline constexpr LONG ERROR_MORE_DATA = common::ERROR_MORE_DATA;
+inline constexpr LONG ERROR_REGISTRY_CORRUPT = common::ERROR_REGISTRY_CORRUPT;
+inline constexpr LONG RPC_S_SERVER_UNAVAILABLE = common::RPC_S_SERVER_UNAVAILABLE;
 
 inline constexpr DWORD WAIT_OBJECT_0 = 0;
 inline constexpr DWORD WAIT_TIMEOUT = 258;

@@ -88,14 +88,14 @@ TEST_F(FileSystemTest, NamesThatWouldLeaveTheRootOrCannotExistAreInvalid) {
         SCOPED_TRACE(narrow(path));
         device::File file;
         std::uint32_t id = 0;
-        EXPECT_EQ(device::openExisting(path, file), device::ERROR_INVALID_NAME);
-        EXPECT_EQ(device::createAlways(path, file), device::ERROR_INVALID_NAME);
-        EXPECT_EQ(device::deleteFile(path), device::ERROR_INVALID_NAME);
-        EXPECT_EQ(device::createDirectory(path), device::ERROR_INVALID_NAME);
-        EXPECT_EQ(device::objectIdentifier(path, id), device::ERROR_INVALID_NAME);
+        EXPECT_EQ(device::openExisting(path, file), common::ERROR_INVALID_NAME);
+        EXPECT_EQ(device::createAlways(path, file), common::ERROR_INVALID_NAME);
+        EXPECT_EQ(device::deleteFile(path), common::ERROR_INVALID_NAME);
+        EXPECT_EQ(device::createDirectory(path), common::ERROR_INVALID_NAME);
+        EXPECT_EQ(device::objectIdentifier(path, id), common::ERROR_INVALID_NAME);
         EXPECT_FALSE(file.isOpen());
     }
-    EXPECT_EQ(device::FileSearch(u"\\..\\*").error(), device::ERROR_INVALID_NAME);
+    EXPECT_EQ(device::FileSearch(u"\\..\\*").error(), common::ERROR_INVALID_NAME);
     EXPECT_EQ(readHostFile(handheld_ / "outside.pwi"), "secret");
     EXPECT_EQ(search(u"\\My Documents\\*"), std::vector<std::u16string>{});
 }
@@ -180,7 +180,7 @@ TEST_F(FileSystemTest, SearchMatchesTheLastComponentInOneFolder) {
     EXPECT_EQ(found.entry().size, 5u);
     EXPECT_EQ(found.entry().objectId, objectId(u"\\My Documents\\a.pwi"));
     EXPECT_FALSE(found.next());
-    EXPECT_EQ(found.error(), device::ERROR_NO_MORE_FILES);
+    EXPECT_EQ(found.error(), common::ERROR_NO_MORE_FILES);
 }
 
 TEST_F(FileSystemTest, SearchErrors) {
@@ -224,7 +224,7 @@ TEST_F(FileSystemTest, CreateWriteReadDeleteRoundTrip) {
     // Reading for writing is refused by the descriptor's mode, not silently ignored.
     EXPECT_NE(file.write(buffer), 0u);
     file.close();
-    EXPECT_EQ(file.read(buffer, bytesRead), device::ERROR_INVALID_HANDLE);
+    EXPECT_EQ(file.read(buffer, bytesRead), common::ERROR_INVALID_HANDLE);
 
     ASSERT_EQ(device::openExisting(u"\\My Documents\\Note.pwi", file), 0u);
     std::vector<std::uint8_t> head(4);
@@ -246,7 +246,7 @@ TEST_F(FileSystemTest, FoldersAndOddFilesAreNotFiles) {
     EXPECT_EQ(device::createAlways(u"\\My Documents\\pipe.pwi", file), ERROR_ACCESS_DENIED);
 
     EXPECT_EQ(device::createDirectory(u"\\My Documents\\Archive"), 0u);
-    EXPECT_EQ(device::createDirectory(u"\\my documents\\ARCHIVE"), device::ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(device::createDirectory(u"\\my documents\\ARCHIVE"), common::ERROR_ALREADY_EXISTS);
     EXPECT_EQ(device::createDirectory(u"\\Missing\\Archive"), ERROR_PATH_NOT_FOUND);
     EXPECT_EQ(device::openExisting(u"\\My Documents\\Archive", file), ERROR_ACCESS_DENIED);
     EXPECT_EQ(device::createAlways(u"\\My Documents\\Archive", file), ERROR_ACCESS_DENIED);
@@ -255,7 +255,7 @@ TEST_F(FileSystemTest, FoldersAndOddFilesAreNotFiles) {
 
     EXPECT_EQ(device::createAlways(u"\\Missing\\x.pwi", file), ERROR_PATH_NOT_FOUND);
     EXPECT_EQ(device::openExisting(u"\\Missing\\x.pwi", file), ERROR_PATH_NOT_FOUND);
-    EXPECT_EQ(device::createAlways(u"\\", file), device::ERROR_INVALID_NAME);
+    EXPECT_EQ(device::createAlways(u"\\", file), common::ERROR_INVALID_NAME);
     EXPECT_FALSE(file.isOpen());
 }
 

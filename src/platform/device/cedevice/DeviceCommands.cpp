@@ -73,7 +73,7 @@ std::optional<std::filesystem::path> builtDeviceLibrary() {
 
 int makeFolder(const char16_t* path) {
     std::uint32_t error = device::createDirectory(path);
-    if (error != 0 && error != device::ERROR_ALREADY_EXISTS) {
+    if (error != 0 && error != common::ERROR_ALREADY_EXISTS) {
         return fail("cannot create " + common::utf16ToUtf8(path) + " (error " +
                     std::to_string(error) + ")");
     }

@@ -78,14 +78,23 @@ std::uint32_t findNote(std::u16string_view folder, std::uint32_t oid, std::u16st
             return 0;
         }
     }
-    return search.error() == device::ERROR_NO_MORE_FILES ? common::ERROR_FILE_NOT_FOUND
+    return search.error() == common::ERROR_NO_MORE_FILES ? common::ERROR_FILE_NOT_FOUND
                                                          : search.error();
 }
 
-// The failure line for a note that findNote did not give.
-int noteNotFound(std::u16string_view folder, std::string_view oid, std::uint32_t error) {
+// The path of the note that `oidText` names: 0 when found, else the exit status, the
+// failure already reported.
+int locateNote(std::u16string_view folder, const std::string& oidText, std::u16string& path) {
+    std::optional<std::uint32_t> oid = parseOid(oidText);
+    if (!oid) {
+        return usageError("'" + oidText + "' is not an OID");
+    }
+    std::uint32_t error = findNote(folder, *oid, path);
+    if (error == 0) {
+        return 0;
+    }
     if (error == common::ERROR_FILE_NOT_FOUND) {
-        return failure("no note has the OID " + std::string(oid));
+        return failure("no note has the OID " + oidText);
     }
     return failure("cannot search the notes folder '" + narrow(folder) + "': " + errorText(error));
 }
@@ -111,13 +120,9 @@ int listNotes(std::u16string_view folder) {
 }
 
 int showNote(std::u16string_view folder, const std::string& oidText) {
-    std::optional<std::uint32_t> oid = parseOid(oidText);
-    if (!oid) {
-        return usageError("'" + oidText + "' is not an OID");
-    }
     std::u16string path;
-    if (std::uint32_t error = findNote(folder, *oid, path); error != 0) {
-        return noteNotFound(folder, oidText, error);
+    if (int status = locateNote(folder, oidText, path); status != 0) {
+        return status;
     }
     device::File file;
     if (std::uint32_t error = device::openExisting(path, file); error != 0) {
@@ -190,13 +195,9 @@ int addNote(std::u16string_view folder, const std::vector<std::string>& argument
 }
 
 int deleteNote(std::u16string_view folder, const std::string& oidText) {
-    std::optional<std::uint32_t> oid = parseOid(oidText);
-    if (!oid) {
-        return usageError("'" + oidText + "' is not an OID");
-    }
     std::u16string path;
-    if (std::uint32_t error = findNote(folder, *oid, path); error != 0) {
-        return noteNotFound(folder, oidText, error);
+    if (int status = locateNote(folder, oidText, path); status != 0) {
+        return status;
     }
     if (std::uint32_t error = device::deleteFile(path); error != 0) {
         return failure("cannot delete '" + narrow(path) + "': " + errorText(error));
