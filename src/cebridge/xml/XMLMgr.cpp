@@ -716,3 +716,30 @@ std::u16string CXMLMgr::GetXml(XMLNode pNode) const {
     }
     return common::utf8ToUtf16(markupOf(node(pNode), node(m_pFreeNodes)));
 }
+
+bool CXMLMgr::IsElement(XMLNode pNode) const {
+    return pNode && node(pNode).type() == pugi::node_element;
+}
+
+XMLNode CXMLMgr::FindElement(XMLNode pNode, const char16_t* lpcstrName) const {
+    if (!pNode || lpcstrName == nullptr) {
+        return XMLNode();
+    }
+    const std::string name = common::utf16ToUtf8(lpcstrName);
+    const pugi::xml_node top = node(pNode);
+    pugi::xml_node current = firstChild(top, node(m_pFreeNodes));
+    while (current) {
+        if (current.type() == pugi::node_element && name == current.name()) {
+            return handle(current);
+        }
+        if (pugi::xml_node child = current.first_child()) {
+            current = child;
+            continue;
+        }
+        while (current != top && !current.next_sibling()) {
+            current = current.parent();
+        }
+        current = current == top ? pugi::xml_node() : current.next_sibling();
+    }
+    return XMLNode();
+}

@@ -132,6 +132,13 @@ public:
     // The markup of `pNode` alone: no declaration, no whitespace between elements, markup
     // characters escaped, an element without children as <Name/>.
     std::u16string GetXml(XMLNode pNode) const;
+    // Whether `pNode` is an element: a processing instruction reports its target as its
+    // name, so a name alone does not tell.
+    bool IsElement(XMLNode pNode) const;
+    // The first element named `lpcstrName` below `pNode` in document order (`pNode` itself
+    // not included); none when there is none. The walk is a loop, not a recursion, so a
+    // deeply nested document from outside cannot exhaust the stack.
+    XMLNode FindElement(XMLNode pNode, const char16_t* lpcstrName) const;
 
 private:
     bool adoptDocument(std::unique_ptr<pugi::xml_document> document);

@@ -617,3 +617,37 @@ TEST_F(XMLMgrFileTest, FailedSaveReportsAndKeepsTheOldFile) {
 }
 
 }  // namespace
+
+TEST_F(XMLMgrTest, FindElementWalksDocumentOrderAndSkipsLookAlikes) {
+    ASSERT_TRUE(
+        xml_.LoadXml(u"<?contact x?><!--contact--><a><b><contact>1</contact></b>"
+                     u"<contact>2</contact></a>"));
+    XMLNode document = xml_.GetDocument();
+    XMLNode instruction = xml_.GetFirstChild(document);
+    EXPECT_EQ(xml_.GetNodeName(instruction), u"contact");
+    EXPECT_FALSE(xml_.IsElement(instruction));
+    EXPECT_TRUE(xml_.IsElement(xml_.GetRoot()));
+
+    XMLNode found = xml_.FindElement(document, u"contact");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(xml_.GetNodeText(found), u"1");
+    EXPECT_EQ(xml_.FindElement(found, u"contact"), XMLNode());  // itself is not below itself
+    EXPECT_EQ(xml_.FindElement(xml_.GetParent(found), u"b"), XMLNode());
+    EXPECT_EQ(xml_.FindElement(document, u"missing"), XMLNode());
+    EXPECT_EQ(xml_.FindElement(XMLNode(), u"a"), XMLNode());
+
+    // A free-standing element is not part of the document.
+    xml_.CreateElement(u"loose");
+    EXPECT_EQ(xml_.FindElement(document, u"loose"), XMLNode());
+
+    std::u16string deep;
+    for (int level = 0; level < 100000; ++level) {
+        deep += u"<n>";
+    }
+    deep += u"<Oid>7</Oid>";
+    for (int level = 0; level < 100000; ++level) {
+        deep += u"</n>";
+    }
+    ASSERT_TRUE(xml_.LoadXml(deep));
+    EXPECT_EQ(xml_.GetNodeText(xml_.FindElement(xml_.GetDocument(), u"Oid")), u"7");
+}

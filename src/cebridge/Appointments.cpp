@@ -1,0 +1,151 @@
+// The appointment exports: the list, the document of one appointment with its series and
+// exceptions, the writer that updates an appointment in place or stores a new one, and the
+// delete.
+
+#include <optional>
+#include <string_view>
+
+#include "cebridge/DeviceDates.h"
+#include "cebridge/Exports.h"
+#include "cebridge/Frame.h"
+#include "cebridge/Recurrence.h"
+#include "common/ExchangeNames.h"
+
+namespace cebridge {
+namespace {
+
+// Applies the children of the appointment element. Names the handheld does not read ("Oid"
+// and "Recurring" among them) are ignored, and a value the store refuses is skipped, so an
+// element that is absent or refused leaves the appointment's value as it was.
+void applyAppointmentChildren(XMLNode element, poom::PimItem& appointment) {
+    CXMLMgr& xml = xmlManager();
+    for (XMLNode child = xml.GetFirstChild(element); child; child = xml.GetNextSibling(child)) {
+        std::u16string name = xml.GetNodeName(child);
+        if (name == xmlname::Start || name == xmlname::End) {
+            if (auto date = ReadDateElement(child)) {
+                appointment.SetDate(name == xmlname::Start ? "Start" : "End", *date);
+            }
+        } else if (name == xmlname::ReminderMinutesBeforeStart) {
+            appointment.SetNumber("ReminderMinutesBeforeStart", ReadNumberElement(child));
+        } else if (name == xmlname::Subject) {
+            ApplyTextElement(child, appointment, "Subject");
+        } else if (name == xmlname::AllDayEvent) {
+            appointment.SetFlag("AllDayEvent", ReadFlagElement(child));
+        } else if (name == xmlname::ReminderSet) {
+            appointment.SetFlag("ReminderSet", ReadFlagElement(child));
+        } else if (name == xmlname::Recurrence) {
+            if (poom::RecurrencePattern* pattern = appointment.GetRecurrencePattern()) {
+                ApplyRecurrence(child, *pattern);
+            }
+        } else if (name == xmlname::Notes) {
+            ApplyTextElement(child, appointment, "Body");
+        }
+    }
+}
+
+// The appointment the document names by its first "Oid" element, else a new one. A failed
+// lookup is answered as such rather than by a new appointment, which would duplicate the
+// one the store could not read.
+common::HRESULT findOrAdd(const poom::Items& items, XMLNode document,
+                          std::optional<poom::PimItem>& appointment) {
+    if (XMLNode oid = document ? xmlManager().FindElement(document, xmlname::Oid) : XMLNode()) {
+        common::HRESULT status = findByOid(items, xmlManager().GetElementText(oid), appointment);
+        if (common::FAILED(status)) {
+            return status;
+        }
+    }
+    return appointment ? common::S_OK : items.Add(appointment);
+}
+
+}  // namespace
+
+void WriteAppointmentChildren(poom::PimItem& item, XMLNode parent, bool inException) {
+    CXMLMgr& xml = xmlManager();
+    xml.AddElement(xmlname::Oid, common::formatOid(item.Oid()).c_str(), parent, true);
+    WriteTextElement(parent, xmlname::Subject, item, "Subject");
+    WriteDateElement(parent, xmlname::Start, item.Date("Start"));
+    WriteDateElement(parent, xmlname::End, item.Date("End"));
+    if (item.Flag("AllDayEvent")) {
+        WriteNumberElement(parent, xmlname::AllDayEvent, kTrueFlag);
+    }
+    if (item.Flag("ReminderSet")) {
+        WriteNumberElement(parent, xmlname::ReminderSet, kTrueFlag);
+    }
+    if (std::int32_t minutes = item.Number("ReminderMinutesBeforeStart"); minutes != 0) {
+        WriteNumberElement(parent, xmlname::ReminderMinutesBeforeStart, minutes);
+    }
+    WriteTextElement(parent, xmlname::Notes, item, "Body");
+    if (inException || !item.Flag("IsRecurring")) {
+        return;
+    }
+    WriteNumberElement(parent, xmlname::Recurring, kTrueFlag);
+    if (poom::RecurrencePattern* pattern = item.GetRecurrencePattern()) {
+        xml.AddElement(xmlname::Recurrence, nullptr, parent, true);
+        WriteRecurrence(xml.GetLastElement(), *pattern);
+    }
+}
+
+}  // namespace cebridge
+
+using namespace cebridge;
+
+CEBRIDGE_FUNCTION(ReadAppOidsList) {
+    (void)cbInput, (void)pInput, (void)pStream;
+    return replyOidList(poom::kFolderCalendar, pcbOutput, ppOutput);
+}
+
+CEBRIDGE_FUNCTION(ReadAppByOid) {
+    (void)pStream;
+    replyNothing(pcbOutput, ppOutput);
+    if (cbInput == 0) {
+        return common::S_FALSE;
+    }
+    beginDocument(xmlname::appointment);
+    {
+        StoreSession session(poom::kFolderCalendar);
+        std::optional<poom::PimItem> appointment;
+        if (common::SUCCEEDED(session.status())) {
+            findByOid(session.items(), inputText(cbInput, pInput), appointment);
+        }
+        if (appointment) {
+            WriteAppointmentChildren(*appointment, xmlManager().GetRoot(), false);
+        }
+    }
+    return replyDocument(pcbOutput, ppOutput);
+}
+
+// Changes the appointment that the document's first "Oid" names in place, or stores a new
+// one. Elements the document leaves out keep their values: a series stays a series unless a
+// "Recurrence" arrives. A text that does not parse, or whose first node is not the
+// appointment element, changes nothing, but the appointment is still stored.
+CEBRIDGE_FUNCTION(WriteApp) {
+    (void)pStream;
+    replyNothing(pcbOutput, ppOutput);
+    if (cbInput == 0) {
+        return common::S_FALSE;
+    }
+    StoreSession session(poom::kFolderCalendar);
+    CXMLMgr& xml = xmlManager();
+    xml.LoadXml(inputText(cbInput, pInput));
+    XMLNode document = xml.GetDocument();
+    std::optional<poom::PimItem> appointment;
+    common::HRESULT status = session.status();
+    if (common::SUCCEEDED(status)) {
+        status = findOrAdd(session.items(), document, appointment);
+    }
+    if (common::SUCCEEDED(status) && appointment) {
+        if (XMLNode element = document ? xml.GetFirstChild(document) : XMLNode()) {
+            applyAppointmentChildren(element, *appointment);
+        }
+        status = appointment->Save();
+    }
+    // An appointment that was not stored answers OID 0 with the store's failure.
+    bool stored = common::SUCCEEDED(status) && appointment;
+    common::HRESULT replied = replyOid(stored ? appointment->Oid() : 0, pcbOutput, ppOutput);
+    return stored ? replied : (common::FAILED(status) ? status : common::E_FAIL);
+}
+
+CEBRIDGE_FUNCTION(DeleteAppByOid) {
+    (void)pStream;
+    return deleteByOid(poom::kFolderCalendar, cbInput, pInput, pcbOutput, ppOutput);
+}

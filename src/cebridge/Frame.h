@@ -1,0 +1,69 @@
+#pragma once
+// What every export of the device library shares: the library-wide document manager, the
+// desktop's input, the reply buffer, the session with the Pocket Outlook store, and the
+// lookup of an item by its OID.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cebridge/Exports.h"
+#include "cebridge/xml/XMLMgr.h"
+#include "common/Status.h"
+#include "common/Wire.h"
+#include "platform/device/pim/PocketOutlook.h"
+
+namespace cebridge {
+
+// The one manager of the library, alive while the library is loaded. Each export that
+// produces a document starts it afresh; the last document stays until the next call.
+CXMLMgr& xmlManager();
+
+// The desktop's input as text: up to its first zero character, read only within its byte
+// count (an odd last byte is ignored).
+std::u16string inputText(DWORD cbInput, const BYTE* pInput);
+
+// Starts the manager's document: the version instruction, then the record element.
+void beginDocument(const char16_t* rootName);
+
+// The replies. A document reply is the markup of the manager's root element with its
+// terminating zero; an OID reply is four little-endian bytes; "nothing" sets the byte
+// count to 0 and the buffer to none. E_OUTOFMEMORY when the local heap has no room (then
+// no reply is set).
+common::HRESULT replyDocument(DWORD* pcbOutput, BYTE** ppOutput);
+common::HRESULT replyOid(common::Oid oid, DWORD* pcbOutput, BYTE** ppOutput);
+void replyNothing(DWORD* pcbOutput, BYTE** ppOutput);
+
+// A logon to the handheld's store and one of its default folders, for one call. The
+// status tells whether the items can be used; the destructor logs off.
+class StoreSession {
+public:
+    explicit StoreSession(int folderId);
+    ~StoreSession();
+    StoreSession(const StoreSession&) = delete;
+    StoreSession& operator=(const StoreSession&) = delete;
+
+    common::HRESULT status() const { return status_; }
+    const poom::Items& items() const { return *items_; }
+
+private:
+    poom::Application application_;
+    std::optional<poom::Items> items_;
+    common::HRESULT status_;
+};
+
+// The item whose OID `oidText` gives, through the restriction "[Oid]=" and the text exactly
+// as received. The restriction is built in a buffer of 255 characters: a text too long for
+// it finds nothing. Answers the lookup's status; `item` is none when nothing was found.
+common::HRESULT findByOid(const poom::Items& items, std::u16string_view oidText,
+                          std::optional<poom::PimItem>& item);
+
+// The frame of a list function: a "root" document with one "Oid" per item of the folder,
+// in the store's order; an empty "root" when the store cannot be opened.
+common::HRESULT replyOidList(int folderId, DWORD* pcbOutput, BYTE** ppOutput);
+
+// The frame of a delete function: the status of the lookup; a found item is deleted.
+common::HRESULT deleteByOid(int folderId, DWORD cbInput, const BYTE* pInput, DWORD* pcbOutput,
+                            BYTE** ppOutput);
+
+}  // namespace cebridge

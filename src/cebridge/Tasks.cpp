@@ -1,0 +1,153 @@
+// The task exports: the list, the document of one task, the writer that always stores a
+// new task, and the delete.
+
+#include <optional>
+#include <string_view>
+
+#include "cebridge/DeviceDates.h"
+#include "cebridge/Exports.h"
+#include "cebridge/Frame.h"
+#include "cebridge/Recurrence.h"
+#include "common/ExchangeNames.h"
+
+namespace cebridge {
+namespace {
+
+// The dates a task document sets, under the same name in the document and in the store.
+struct TaskDate {
+    const char16_t* element;
+    std::string_view property;
+};
+constexpr TaskDate kReadDates[] = {{xmlname::StartDate, "StartDate"},
+                                   {xmlname::DueDate, "DueDate"},
+                                   {xmlname::ReminderTime, "ReminderTime"}};
+
+void writeTaskChildren(poom::PimItem& task, XMLNode parent) {
+    CXMLMgr& xml = xmlManager();
+    xml.AddElement(xmlname::Oid, common::formatOid(task.Oid()).c_str(), parent, true);
+    WriteTextElement(parent, xmlname::Subject, task, "Subject");
+    WriteDateElement(parent, xmlname::StartDate, task.Date("StartDate"));
+    WriteDateElement(parent, xmlname::DueDate, task.Date("DueDate"));
+    WriteDateElement(parent, xmlname::DateCompleted, task.Date("DateCompleted"));
+    WriteNumberElement(parent, xmlname::Importance, task.Number("Importance"));
+    if (task.Flag("Complete")) {
+        WriteNumberElement(parent, xmlname::Complete, kTrueFlag);
+    }
+    if (task.Flag("ReminderSet")) {
+        WriteNumberElement(parent, xmlname::Remind, kTrueFlag);
+    }
+    WriteTextElement(parent, xmlname::Notes, task, "Body");
+    WriteDateElement(parent, xmlname::ReminderTime, task.Date("ReminderTime"));
+    if (!task.Flag("IsRecurring")) {
+        return;
+    }
+    WriteNumberElement(parent, xmlname::Recurring, kTrueFlag);
+    if (poom::RecurrencePattern* pattern = task.GetRecurrencePattern()) {
+        xml.AddElement(xmlname::Recurrence, nullptr, parent, true);
+        WriteRecurrence(xml.GetLastElement(), *pattern);
+    }
+}
+
+const TaskDate* findReadDate(std::u16string_view name) {
+    for (const TaskDate& date : kReadDates) {
+        if (name == date.element) {
+            return &date;
+        }
+    }
+    return nullptr;
+}
+
+// Applies the children of the task element; names the handheld does not read ("Oid",
+// "DateCompleted", "Recurring" among them) are ignored, and a value the store refuses is
+// skipped.
+void applyTaskChildren(XMLNode element, poom::PimItem& task) {
+    CXMLMgr& xml = xmlManager();
+    for (XMLNode child = xml.GetFirstChild(element); child; child = xml.GetNextSibling(child)) {
+        std::u16string name = xml.GetNodeName(child);
+        if (const TaskDate* date = findReadDate(name)) {
+            if (auto value = ReadDateElement(child)) {
+                task.SetDate(date->property, *value);
+            }
+        } else if (name == xmlname::Subject) {
+            ApplyTextElement(child, task, "Subject");
+        } else if (name == xmlname::Notes) {
+            ApplyTextElement(child, task, "Body");
+        } else if (name == xmlname::Importance) {
+            task.SetNumber("Importance", ReadNumberElement(child));
+        } else if (name == xmlname::Complete) {
+            task.SetFlag("Complete", ReadFlagElement(child));
+        } else if (name == xmlname::Remind) {
+            task.SetFlag("ReminderSet", ReadFlagElement(child));
+        } else if (name == xmlname::Recurrence) {
+            if (poom::RecurrencePattern* pattern = task.GetRecurrencePattern()) {
+                ApplyRecurrence(child, *pattern);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace cebridge
+
+using namespace cebridge;
+
+CEBRIDGE_FUNCTION(ReadTaskOidsList) {
+    (void)cbInput, (void)pInput, (void)pStream;
+    return replyOidList(poom::kFolderTasks, pcbOutput, ppOutput);
+}
+
+CEBRIDGE_FUNCTION(ReadTaskByOid) {
+    (void)pStream;
+    replyNothing(pcbOutput, ppOutput);
+    if (cbInput == 0) {
+        return common::S_FALSE;
+    }
+    beginDocument(xmlname::task);
+    {
+        StoreSession session(poom::kFolderTasks);
+        std::optional<poom::PimItem> task;
+        if (common::SUCCEEDED(session.status())) {
+            findByOid(session.items(), inputText(cbInput, pInput), task);
+        }
+        if (task) {
+            writeTaskChildren(*task, xmlManager().GetRoot());
+        }
+    }
+    return replyDocument(pcbOutput, ppOutput);
+}
+
+// Always stores a new task: the desktop deletes the previous version first. A text that
+// does not parse, or whose first node is not the task element, stores a task with none of
+// its values.
+CEBRIDGE_FUNCTION(WriteTask) {
+    (void)pStream;
+    replyNothing(pcbOutput, ppOutput);
+    if (cbInput == 0) {
+        return common::S_FALSE;
+    }
+    StoreSession session(poom::kFolderTasks);
+    std::optional<poom::PimItem> task;
+    common::HRESULT status = session.status();
+    if (common::SUCCEEDED(status)) {
+        status = session.items().Add(task);
+    }
+    if (common::SUCCEEDED(status) && task) {
+        CXMLMgr& xml = xmlManager();
+        xml.LoadXml(inputText(cbInput, pInput));
+        if (XMLNode document = xml.GetDocument()) {
+            if (XMLNode element = xml.GetFirstChild(document)) {
+                applyTaskChildren(element, *task);
+            }
+        }
+        status = task->Save();
+    }
+    // A task that was not stored answers OID 0 with the store's failure, never success.
+    bool stored = common::SUCCEEDED(status) && task;
+    common::HRESULT replied = replyOid(stored ? task->Oid() : 0, pcbOutput, ppOutput);
+    return stored ? replied : (common::FAILED(status) ? status : common::E_FAIL);
+}
+
+CEBRIDGE_FUNCTION(DeleteTaskByOid) {
+    (void)pStream;
+    return deleteByOid(poom::kFolderTasks, cbInput, pInput, pcbOutput, ppOutput);
+}
