@@ -96,22 +96,9 @@ CEBRIDGE_FUNCTION(ReadAppOidsList) {
 
 CEBRIDGE_FUNCTION(ReadAppByOid) {
     (void)pStream;
-    replyNothing(pcbOutput, ppOutput);
-    if (cbInput == 0) {
-        return common::S_FALSE;
-    }
-    beginDocument(xmlname::appointment);
-    {
-        StoreSession session(poom::kFolderCalendar);
-        std::optional<poom::PimItem> appointment;
-        if (common::SUCCEEDED(session.status())) {
-            findByOid(session.items(), inputText(cbInput, pInput), appointment);
-        }
-        if (appointment) {
-            WriteAppointmentChildren(*appointment, xmlManager().GetRoot(), false);
-        }
-    }
-    return replyDocument(pcbOutput, ppOutput);
+    return replyItemDocument(
+        poom::kFolderCalendar, xmlname::appointment, cbInput, pInput, pcbOutput, ppOutput,
+        [](poom::PimItem& item, XMLNode root) { WriteAppointmentChildren(item, root, false); });
 }
 
 // Changes the appointment that the document's first "Oid" names in place, or stores a new

@@ -46,9 +46,8 @@ std::u16string oidTextOf(const CXMLMgr& xml, XMLNode contact) {
     return u"0";
 }
 
-void writeContactChildren(const poom::PimItem& contact) {
+void writeContactChildren(const poom::PimItem& contact, XMLNode root) {
     CXMLMgr& xml = xmlManager();
-    XMLNode root = xml.GetRoot();
     xml.AddElement(xmlname::Oid, common::formatOid(contact.Oid()).c_str(), root, true);
     WriteDateElement(root, xmlname::Anniversary, contact.Date("Anniversary"));
     WriteDateElement(root, xmlname::Birthday, contact.Date("Birthday"));
@@ -99,22 +98,8 @@ CEBRIDGE_FUNCTION(ReadContactOidsList) {
 
 CEBRIDGE_FUNCTION(ReadContactByOid) {
     static_cast<void>(pStream);
-    replyNothing(pcbOutput, ppOutput);
-    if (cbInput == 0) {
-        return common::S_FALSE;
-    }
-    beginDocument(xmlname::contact);
-    {
-        StoreSession session(poom::kFolderContacts);
-        std::optional<poom::PimItem> contact;
-        if (common::SUCCEEDED(session.status()) &&
-            common::SUCCEEDED(findByOid(session.items(), inputText(cbInput, pInput), contact)) &&
-            contact) {
-            writeContactChildren(*contact);
-        }
-    }
-    // A reply that could not be allocated is no success: the desktop would read nothing.
-    return replyDocument(pcbOutput, ppOutput);
+    return replyItemDocument(poom::kFolderContacts, xmlname::contact, cbInput, pInput, pcbOutput,
+                             ppOutput, writeContactChildren);
 }
 
 CEBRIDGE_FUNCTION(WriteContact) {

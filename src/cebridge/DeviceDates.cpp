@@ -1,11 +1,8 @@
 #include "cebridge/DeviceDates.h"
 
-#include <string>
-#include <utility>
-
 #include "cebridge/Frame.h"
+#include "cebridge/xml/DateParts.h"
 #include "common/ConversionError.h"
-#include "common/ExchangeNames.h"
 #include "common/Number.h"
 
 namespace cebridge {
@@ -13,9 +10,9 @@ namespace {
 
 constexpr int kNoDateYear = 4501;
 
-std::u16string decimal(int value) {
-    std::string digits = std::to_string(value);
-    return std::u16string(digits.begin(), digits.end());
+// The handheld reads a part that is no number as 0.
+int partNumber(std::u16string_view text) {
+    return common::tryParseInteger(text).value_or(0);
 }
 
 }  // namespace
@@ -32,34 +29,12 @@ void WriteDateElement(XMLNode parent, const char16_t* name, common::DateTime dat
     }
     CXMLMgr& xml = xmlManager();
     xml.AddElement(name, nullptr, parent, true);
-    XMLNode element = xml.GetLastElement();
-    const std::pair<const char16_t*, int> children[] = {
-        {xmlname::year, parts.year},     {xmlname::month, parts.month},
-        {xmlname::day, parts.day},       {xmlname::hour, parts.hour},
-        {xmlname::minute, parts.minute}, {xmlname::second, parts.second},
-    };
-    for (const auto& [child, number] : children) {
-        xml.AddElement(child, decimal(number).c_str(), element, true);
-    }
+    AppendDateParts(xml, xml.GetLastElement(), parts);
 }
 
 std::optional<common::DateTime> ReadDateElement(XMLNode element) {
-    CXMLMgr& xml = xmlManager();
     common::DateParts parts;
-    const std::pair<std::u16string_view, int*> targets[] = {
-        {xmlname::year, &parts.year},     {xmlname::month, &parts.month},
-        {xmlname::day, &parts.day},       {xmlname::hour, &parts.hour},
-        {xmlname::minute, &parts.minute}, {xmlname::second, &parts.second},
-    };
-    for (XMLNode child = xml.GetFirstChild(element); child; child = xml.GetNextSibling(child)) {
-        std::u16string name = xml.GetNodeName(child);
-        for (const auto& [partName, target] : targets) {
-            if (name == partName) {
-                *target = common::tryParseInteger(xml.GetNodeText(child)).value_or(0);
-                break;
-            }
-        }
-    }
+    ReadDateParts(xmlManager(), element, parts, partNumber);
     try {
         return common::encodeDateTime(parts);
     } catch (const common::ConversionError&) {

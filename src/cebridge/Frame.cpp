@@ -128,6 +128,28 @@ common::HRESULT replyOidList(int folderId, DWORD* pcbOutput, BYTE** ppOutput) {
     return common::S_OK;
 }
 
+common::HRESULT replyItemDocument(
+    int folderId, const char16_t* rootName, DWORD cbInput, const BYTE* pInput, DWORD* pcbOutput,
+    BYTE** ppOutput, const std::function<void(poom::PimItem&, XMLNode)>& writeChildren) {
+    replyNothing(pcbOutput, ppOutput);
+    if (cbInput == 0) {
+        return common::S_FALSE;
+    }
+    beginDocument(rootName);
+    {
+        StoreSession session(folderId);
+        std::optional<poom::PimItem> item;
+        if (common::SUCCEEDED(session.status())) {
+            findByOid(session.items(), inputText(cbInput, pInput), item);
+        }
+        if (item) {
+            writeChildren(*item, manager.GetRoot());
+        }
+    }
+    // A reply that could not be allocated is no success: the desktop would read nothing.
+    return replyDocument(pcbOutput, ppOutput);
+}
+
 common::HRESULT deleteByOid(int folderId, DWORD cbInput, const BYTE* pInput, DWORD* pcbOutput,
                             BYTE** ppOutput) {
     replyNothing(pcbOutput, ppOutput);

@@ -3,6 +3,7 @@
 // desktop's input, the reply buffer, the session with the Pocket Outlook store, and the
 // lookup of an item by its OID.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,6 +62,13 @@ common::HRESULT findByOid(const poom::Items& items, std::u16string_view oidText,
 // The frame of a list function: a "root" document with one "Oid" per item of the folder,
 // in the store's order; an empty "root" when the store cannot be opened.
 common::HRESULT replyOidList(int folderId, DWORD* pcbOutput, BYTE** ppOutput);
+
+// The frame of a read function: a document of the record element `rootName`, filled by
+// `writeChildren` when the OID text names an item; the bare element when it names none or
+// the store cannot be opened. Status 1 without input.
+common::HRESULT replyItemDocument(
+    int folderId, const char16_t* rootName, DWORD cbInput, const BYTE* pInput, DWORD* pcbOutput,
+    BYTE** ppOutput, const std::function<void(poom::PimItem&, XMLNode)>& writeChildren);
 
 // The frame of a delete function: the status of the lookup; a found item is deleted.
 common::HRESULT deleteByOid(int folderId, DWORD cbInput, const BYTE* pInput, DWORD* pcbOutput,

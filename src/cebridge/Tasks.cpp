@@ -98,22 +98,8 @@ CEBRIDGE_FUNCTION(ReadTaskOidsList) {
 
 CEBRIDGE_FUNCTION(ReadTaskByOid) {
     (void)pStream;
-    replyNothing(pcbOutput, ppOutput);
-    if (cbInput == 0) {
-        return common::S_FALSE;
-    }
-    beginDocument(xmlname::task);
-    {
-        StoreSession session(poom::kFolderTasks);
-        std::optional<poom::PimItem> task;
-        if (common::SUCCEEDED(session.status())) {
-            findByOid(session.items(), inputText(cbInput, pInput), task);
-        }
-        if (task) {
-            writeTaskChildren(*task, xmlManager().GetRoot());
-        }
-    }
-    return replyDocument(pcbOutput, ppOutput);
+    return replyItemDocument(poom::kFolderTasks, xmlname::task, cbInput, pInput, pcbOutput,
+                             ppOutput, writeTaskChildren);
 }
 
 // Always stores a new task: the desktop deletes the previous version first. A text that

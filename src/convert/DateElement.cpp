@@ -1,8 +1,6 @@
 #include "convert/DateElement.h"
 
-#include <string>
-
-#include "common/ExchangeNames.h"
+#include "cebridge/xml/DateParts.h"
 #include "common/Number.h"
 
 namespace {
@@ -10,9 +8,9 @@ namespace {
 // The year by which the handheld's store means "no date".
 constexpr int kNoDateYear = 4501;
 
-std::u16string decimal(int value) {
-    std::string digits = std::to_string(value);
-    return std::u16string(digits.begin(), digits.end());
+// A part that is no decimal number raises the conversion error.
+int partNumber(std::u16string_view text) {
+    return common::parseInteger(text);
 }
 
 }  // namespace
@@ -22,32 +20,12 @@ void writeDateElement(CXMLMgr& xml, XMLNode element, common::DateTime value) {
     if (!common::isEmptyDate(value)) {
         parts = common::decodeDateTime(value);
     }
-    const std::pair<const char16_t*, int> children[] = {
-        {xmlname::year, parts.year},     {xmlname::month, parts.month},
-        {xmlname::day, parts.day},       {xmlname::hour, parts.hour},
-        {xmlname::minute, parts.minute}, {xmlname::second, parts.second},
-    };
-    for (const auto& [name, number] : children) {
-        xml.AddElement(name, decimal(number).c_str(), element, true);
-    }
+    AppendDateParts(xml, element, parts);
 }
 
 common::DateTime readDateElement(CXMLMgr& xml, XMLNode element) {
     common::DateParts parts{kNoDateYear, 0, 0, 0, 0, 0, 0};
-    const std::pair<std::u16string_view, int*> targets[] = {
-        {xmlname::year, &parts.year},     {xmlname::month, &parts.month},
-        {xmlname::day, &parts.day},       {xmlname::hour, &parts.hour},
-        {xmlname::minute, &parts.minute}, {xmlname::second, &parts.second},
-    };
-    for (XMLNode child = xml.GetFirstChild(element); child; child = xml.GetNextSibling(child)) {
-        std::u16string name = xml.GetNodeName(child);
-        for (const auto& [partName, target] : targets) {
-            if (name == partName) {
-                *target = common::parseInteger(xml.GetNodeText(child));
-                break;
-            }
-        }
-    }
+    ReadDateParts(xml, element, parts, partNumber);
     if (parts.year == kNoDateYear) {
         return 0;
     }

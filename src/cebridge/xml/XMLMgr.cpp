@@ -189,8 +189,20 @@ pugi::xml_node childAt(pugi::xml_node parent, long index, pugi::xml_node freeNod
     return child;
 }
 
-// The text of every text and CDATA node beneath `top`, in document order. The walk is a
-// loop, not a recursion: documents come from outside and may nest arbitrarily deep.
+// The node after `current` in document order among the descendants of `top`; none after
+// the last. Walks written with it are loops, not recursions: documents come from outside and
+// may nest arbitrarily deep.
+pugi::xml_node nextInDocument(pugi::xml_node current, pugi::xml_node top) {
+    if (pugi::xml_node child = current.first_child()) {
+        return child;
+    }
+    while (current != top && !current.next_sibling()) {
+        current = current.parent();
+    }
+    return current == top ? pugi::xml_node() : current.next_sibling();
+}
+
+// The text of every text and CDATA node beneath `top`, in document order.
 std::string descendantText(pugi::xml_node top, pugi::xml_node freeNodes) {
     std::string text;
     pugi::xml_node current = firstChild(top, freeNodes);
@@ -198,14 +210,7 @@ std::string descendantText(pugi::xml_node top, pugi::xml_node freeNodes) {
         if (isText(current)) {
             text += current.value();
         }
-        if (pugi::xml_node child = current.first_child()) {
-            current = child;
-            continue;
-        }
-        while (current != top && !current.next_sibling()) {
-            current = current.parent();
-        }
-        current = current == top ? pugi::xml_node() : current.next_sibling();
+        current = nextInDocument(current, top);
     }
     return text;
 }
@@ -732,14 +737,7 @@ XMLNode CXMLMgr::FindElement(XMLNode pNode, const char16_t* lpcstrName) const {
         if (current.type() == pugi::node_element && name == current.name()) {
             return handle(current);
         }
-        if (pugi::xml_node child = current.first_child()) {
-            current = child;
-            continue;
-        }
-        while (current != top && !current.next_sibling()) {
-            current = current.parent();
-        }
-        current = current == top ? pugi::xml_node() : current.next_sibling();
+        current = nextInDocument(current, top);
     }
     return XMLNode();
 }

@@ -1,0 +1,36 @@
+#include "cebridge/xml/DateParts.h"
+
+#include <string>
+#include <utility>
+
+#include "common/ExchangeNames.h"
+
+void AppendDateParts(CXMLMgr& xml, XMLNode element, const common::DateParts& parts) {
+    const std::pair<const char16_t*, int> children[] = {
+        {xmlname::year, parts.year},     {xmlname::month, parts.month},
+        {xmlname::day, parts.day},       {xmlname::hour, parts.hour},
+        {xmlname::minute, parts.minute}, {xmlname::second, parts.second},
+    };
+    for (const auto& [name, number] : children) {
+        std::string digits = std::to_string(number);
+        xml.AddElement(name, std::u16string(digits.begin(), digits.end()).c_str(), element, true);
+    }
+}
+
+void ReadDateParts(CXMLMgr& xml, XMLNode element, common::DateParts& parts,
+                   int (*toNumber)(std::u16string_view text)) {
+    const std::pair<std::u16string_view, int*> targets[] = {
+        {xmlname::year, &parts.year},     {xmlname::month, &parts.month},
+        {xmlname::day, &parts.day},       {xmlname::hour, &parts.hour},
+        {xmlname::minute, &parts.minute}, {xmlname::second, &parts.second},
+    };
+    for (XMLNode child = xml.GetFirstChild(element); child; child = xml.GetNextSibling(child)) {
+        std::u16string name = xml.GetNodeName(child);
+        for (const auto& [partName, target] : targets) {
+            if (name == partName) {
+                *target = toNumber(xml.GetNodeText(child));
+                break;
+            }
+        }
+    }
+}
