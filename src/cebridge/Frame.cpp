@@ -124,8 +124,7 @@ common::HRESULT replyOidList(int folderId, DWORD* pcbOutput, BYTE** ppOutput) {
                                true);
         }
     }
-    replyDocument(pcbOutput, ppOutput);
-    return common::S_OK;
+    return replyDocument(pcbOutput, ppOutput);
 }
 
 common::HRESULT replyItemDocument(

@@ -114,8 +114,7 @@ CEBRIDGE_FUNCTION(ReadNotesOidList) {
                 xml.GetRoot(), true);
         }
     }
-    replyDocument(pcbOutput, ppOutput);
-    return common::S_OK;
+    return replyDocument(pcbOutput, ppOutput);
 }
 
 CEBRIDGE_FUNCTION(ReadNoteByOid) {
@@ -145,8 +144,7 @@ CEBRIDGE_FUNCTION(ReadNoteByOid) {
             }
         }
     }
-    replyDocument(pcbOutput, ppOutput);
-    return common::S_OK;
+    return replyDocument(pcbOutput, ppOutput);
 }
 
 CEBRIDGE_FUNCTION(WriteNote) {
