@@ -37,11 +37,6 @@ constexpr PatternValue kPatternValues[] = {
     {xmlname::MonthOfYear, "MonthOfYear", poom::PropertyType::Number},
 };
 
-std::u16string decimal(std::int32_t value) {
-    std::string digits = std::to_string(value);
-    return std::u16string(digits.begin(), digits.end());
-}
-
 XMLNode addElement(XMLNode parent, const char16_t* name) {
     CXMLMgr& xml = xmlManager();
     xml.AddElement(name, nullptr, parent, true);
@@ -68,7 +63,7 @@ bool ReadFlagElement(XMLNode element) {
 }
 
 void WriteNumberElement(XMLNode parent, const char16_t* name, std::int32_t value) {
-    xmlManager().AddElement(name, decimal(value).c_str(), parent, true);
+    xmlManager().AddElement(name, common::formatInteger(value).c_str(), parent, true);
 }
 
 void WriteTextElement(XMLNode parent, const char16_t* name, const poom::PimItem& item,

@@ -54,6 +54,11 @@ std::optional<std::int32_t> parse(std::basic_string_view<Char> text) {
 
 }  // namespace
 
+std::u16string formatInteger(std::int64_t value) {
+    std::string digits = std::to_string(value);
+    return std::u16string(digits.begin(), digits.end());
+}
+
 std::optional<std::int32_t> tryParseInteger(std::string_view text) {
     return parse(text);
 }

@@ -4,12 +4,16 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace common {
 
 std::optional<std::int32_t> tryParseInteger(std::string_view text);
 std::optional<std::int32_t> tryParseInteger(std::u16string_view text);
+
+// The decimal text of `value`, with a minus sign when negative, as documents carry numbers.
+std::u16string formatInteger(std::int64_t value);
 
 // As tryParseInteger, but a text that is not such a number raises ConversionError.
 std::int32_t parseInteger(std::string_view text);

@@ -1,6 +1,6 @@
 #include "common/Wire.h"
 
-#include <string>
+#include "common/Number.h"
 
 namespace common {
 
@@ -30,8 +30,7 @@ std::u16string decodeWireText(std::span<const std::uint8_t> bytes) {
 }
 
 std::u16string formatOid(Oid oid) {
-    std::string digits = std::to_string(oid);
-    return std::u16string(digits.begin(), digits.end());
+    return formatInteger(oid);
 }
 
 std::array<std::uint8_t, 4> encodeWriteReply(Oid oid) {

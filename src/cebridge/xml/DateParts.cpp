@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/ExchangeNames.h"
+#include "common/Number.h"
 
 void AppendDateParts(CXMLMgr& xml, XMLNode element, const common::DateParts& parts) {
     const std::pair<const char16_t*, int> children[] = {
@@ -12,8 +13,7 @@ void AppendDateParts(CXMLMgr& xml, XMLNode element, const common::DateParts& par
         {xmlname::minute, parts.minute}, {xmlname::second, parts.second},
     };
     for (const auto& [name, number] : children) {
-        std::string digits = std::to_string(number);
-        xml.AddElement(name, std::u16string(digits.begin(), digits.end()).c_str(), element, true);
+        xml.AddElement(name, common::formatInteger(number).c_str(), element, true);
     }
 }
 
