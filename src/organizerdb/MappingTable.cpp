@@ -1,0 +1,227 @@
+#include "organizerdb/MappingTable.h"
+
+#include <chrono>
+#include <ctime>
+#include <string_view>
+#include <utility>
+
+namespace {
+
+// What the mapping table needs to know of a kind: the organizer table its pairs point
+// into, the working query that reads it, and the rows of it that StorePair may mark.
+struct KindTable {
+    std::string_view table;
+    db::Query OrganizerDatabase::*query;
+    std::string_view storeStatement;
+};
+
+const KindTable& kindTable(RecordKind kind) {
+    static const KindTable kContacts{"contacts", &OrganizerDatabase::q_addrbook,
+                                     "select * from contacts"};
+    static const KindTable kTasks{"tasks", &OrganizerDatabase::q_tasks,
+                                  "select * from tasks where type='1' and deleted is null"};
+    static const KindTable kAppointments{"calendar", &OrganizerDatabase::q_apps,
+                                         "select * from calendar"};
+    static const KindTable kNotes{"notes", &OrganizerDatabase::q_notes,
+                                  "select * from notes where type='1'"};
+    switch (kind) {
+        case RecordKind::Contacts:
+            return kContacts;
+        case RecordKind::Tasks:
+            return kTasks;
+        case RecordKind::Appointments:
+            return kAppointments;
+        case RecordKind::Notes:
+            return kNotes;
+    }
+    return kContacts;  // not reached: the switch names every kind
+}
+
+// The rows of one handheld and kind; ?1 is the handheld's name, ?2 the kind.
+constexpr std::string_view kDeviceAndKind = "dev_name = ?1 collate nocase and rec_type = ?2";
+const std::string kPairsStatement = "select * from sync_data where " + std::string(kDeviceAndKind);
+
+// The ids as an in-list: decimal integers joined by "," without blanks.
+std::string idList(std::span<const std::int32_t> ids) {
+    std::string list;
+    for (std::int32_t id : ids) {
+        if (!list.empty())
+            list += ',';
+        list += std::to_string(id);
+    }
+    return list;
+}
+
+// The table's DECIMAL columns hold 32-bit values; reading takes the same 32 bits back.
+std::int32_t integer32(const db::Query& query, std::string_view column) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(query.integer(column)));
+}
+
+constexpr common::DateTime kOneSecond = 1.0 / 86400.0;
+
+}  // namespace
+
+common::DateTime MappingTable::localNow() {
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const auto wholeSeconds = floor<seconds>(now);
+    const std::time_t sinceEpoch = system_clock::to_time_t(wholeSeconds);
+    std::tm local{};
+    localtime_r(&sinceEpoch, &local);
+    // A leap second reads as the last second of its minute.
+    const int second = local.tm_sec > 59 ? 59 : local.tm_sec;
+    const int millisecond =
+        static_cast<int>(duration_cast<milliseconds>(now - wholeSeconds).count());
+    return common::encodeDateTime({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                   local.tm_hour, local.tm_min, second, millisecond});
+}
+
+MappingTable::MappingTable(OrganizerDatabase& database, std::string deviceName, Clock clock)
+    : database_(database), deviceName_(std::move(deviceName)), clock_(std::move(clock)) {}
+
+db::Query& MappingTable::workingQuery(RecordKind kind) {
+    return database_.*(kindTable(kind).query);
+}
+
+void MappingTable::PruneMappings(RecordKind kind, std::span<const std::int32_t> deviceOids,
+                                 std::span<const std::int32_t> organizerIds) {
+    if (deviceOids.empty() && organizerIds.empty())
+        return;
+
+    // With one side empty every pair is stale, but only the pairs the other side still
+    // names are removed; pairs gone on both sides wait for a run where both lists are given.
+    std::string condition;
+    if (deviceOids.empty()) {
+        condition = "qy_rec_id in (" + idList(organizerIds) + ")";
+    } else if (organizerIds.empty()) {
+        condition = "dev_rec_id in (" + idList(deviceOids) + ")";
+    } else {
+        condition = "(dev_rec_id not in (" + idList(deviceOids) + ") or qy_rec_id not in (" +
+                    idList(organizerIds) + "))";
+    }
+
+    storeKind_.reset();
+    db::Query& query = database_.q_sync_data;
+    query.close();
+    query.setText("delete from sync_data where " + std::string(kDeviceAndKind) + " and " +
+                  condition);
+    query.setParameters({deviceName_, std::int64_t{static_cast<int>(kind)}});
+    query.execute();
+}
+
+std::vector<MappingPair> MappingTable::ReadPairs(RecordKind kind) {
+    storeKind_.reset();
+    db::Query& query = database_.q_sync_data;
+    query.close();
+    query.setText(kPairsStatement);
+    query.setParameters({deviceName_, std::int64_t{static_cast<int>(kind)}});
+    query.open();
+
+    std::vector<MappingPair> pairs;
+    pairs.reserve(query.recordCount());
+    for (query.first(); !query.eof(); query.next()) {
+        pairs.push_back({integer32(query, "dev_rec_id"), integer32(query, "qy_rec_id")});
+    }
+    return pairs;
+}
+
+std::vector<MappingRow> MappingTable::selectJoined(RecordKind kind, bool changed,
+                                                   std::span<const std::int32_t> ids) {
+    const std::string table(kindTable(kind).table);
+    std::string sql = "select sync_data.sync_date, " + table + ".modified, " + table + ".id";
+    if (changed)
+        sql += ", sync_data.dev_rec_id";
+    sql += " from sync_data, " + table +
+           " where sync_data.dev_name = ?1 collate nocase and sync_data.rec_type = ?2 and " +
+           table + ".id = sync_data.qy_rec_id and ";
+    if (changed) {
+        sql += "sync_data.sync_date < " + table + ".modified and sync_data.dev_rec_id in (";
+    } else {
+        sql += "sync_data.sync_date > " + table + ".modified and " + table + ".id in (";
+    }
+    sql += idList(ids) + ")";
+
+    storeKind_.reset();
+    db::Query& query = workingQuery(kind);
+    query.close();
+    query.setText(std::move(sql));
+    query.setParameters({deviceName_, std::int64_t{static_cast<int>(kind)}});
+    query.open();
+
+    std::vector<MappingRow> rows;
+    rows.reserve(query.recordCount());
+    for (query.first(); !query.eof(); query.next()) {
+        MappingRow row;
+        row.syncDate = query.real("sync_date");
+        row.modified = query.real("modified");
+        row.id = integer32(query, "id");
+        if (changed)
+            row.devRecId = integer32(query, "dev_rec_id");
+        rows.push_back(row);
+    }
+    query.first();
+    return rows;
+}
+
+std::vector<MappingRow> MappingTable::SelectChangedSinceSync(
+    RecordKind kind, std::span<const std::int32_t> deviceOids) {
+    return selectJoined(kind, true, deviceOids);
+}
+
+std::vector<MappingRow> MappingTable::SelectUnchangedSinceSync(
+    RecordKind kind, std::span<const std::int32_t> organizerIds) {
+    return selectJoined(kind, false, organizerIds);
+}
+
+void MappingTable::openStoreQueries(RecordKind kind) {
+    storeKind_.reset();
+    db::Query& pairs = database_.q_sync_data;
+    pairs.close();
+    pairs.setText(kPairsStatement);
+    pairs.setParameters({deviceName_, std::int64_t{static_cast<int>(kind)}});
+    pairs.open();
+
+    db::Query& records = workingQuery(kind);
+    records.close();
+    records.setText(std::string(kindTable(kind).storeStatement));
+    records.open();
+    storeKind_ = kind;
+}
+
+void MappingTable::StorePair(RecordKind kind, std::int32_t oid, std::int32_t recId,
+                             SyncDirection direction) {
+    db::Query& pairs = database_.q_sync_data;
+    db::Query& records = workingQuery(kind);
+    // Reuse the queries of the previous record while nothing else has given them another
+    // statement: each locate then costs an index look-up, not a fresh read of the table.
+    const bool stillOpen = storeKind_ == kind && pairs.isOpen() &&
+                           pairs.text() == kPairsStatement && records.isOpen() &&
+                           records.text() == kindTable(kind).storeStatement;
+    if (!stillOpen)
+        openStoreQueries(kind);
+
+    // One reading of the clock for both stamps keeps the record's change strictly before
+    // the pair's, whatever the clock does in between.
+    const common::DateTime now = clock_();
+
+    if (pairs.locate("qy_rec_id", std::int64_t{recId})) {
+        pairs.edit();
+    } else {
+        pairs.append();
+    }
+    pairs.set("dev_name", deviceName_);
+    pairs.set("sync_direction", std::int64_t{static_cast<int>(direction)});
+    pairs.set("rec_type", std::int64_t{static_cast<int>(kind)});
+    pairs.set("dev_rec_id", std::int64_t{oid});
+    pairs.set("qy_rec_id", std::int64_t{recId});
+    pairs.set("sync_date", now);
+    pairs.post();
+
+    // A record that is not among the rows StorePair may touch (a task marked deleted) keeps
+    // its stamp.
+    if (records.locate("id", std::int64_t{recId})) {
+        records.edit();
+        records.set("modified", now - kOneSecond);
+        records.post();
+    }
+}

@@ -1,0 +1,181 @@
+#include "organizerdb/OrganizerDatabase.h"
+
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "organizerdb/ProgramTables.h"
+#include "platform/db/ConnectionText.h"
+#include "platform/db/DatabaseError.h"
+
+namespace {
+
+constexpr std::string_view kCaption = "QY Pocket PC Sync";
+constexpr std::string_view kPasswordArgument = "/pass=";
+
+const std::string kAddrbookText = "select * from Contacts where type='1'";
+const std::string kAbFieldsText = "select * from ContactsFields";
+const std::string kTasksText = "select * from Tasks where type='1'";
+const std::string kAppsText = "select * from Calendar";
+const std::string kAppsTmpText = "select * from tasks_tmp";
+const std::string kNotesText = "select * from notes where type='1'";
+const std::string kSyncDataText = "select * from sync_data";
+
+// The password the first argument carries, or none. The prefix is compared exactly, so
+// "/PASS=..." is not a password argument; "/pass=" alone carries the empty password.
+std::optional<std::string> passwordFromArgument(std::string_view argument) {
+    if (!argument.starts_with(kPasswordArgument))
+        return std::nullopt;
+    return std::string(argument.substr(kPasswordArgument.size()));
+}
+
+// Path and password go in quoted, so that no character of theirs can end the value or add
+// a property of its own.
+std::string connectionText(const std::filesystem::path& path,
+                           const std::optional<std::string>& password) {
+    std::string text =
+        "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + db::quoteConnectionValue(path.string());
+    if (!password)
+        return text + ";Persist Security Info=False";
+    return text + ";Mode=Share Deny None;Persist Security Info=False;" +
+           "Jet OLEDB:Database Password=" + db::quoteConnectionValue(*password);
+}
+
+}  // namespace
+
+OrganizerDatabase::OrganizerDatabase(std::filesystem::path databasePath,
+                                     std::string commandLineArgument, PasswordPrompt& prompt,
+                                     win::MessageBoxes& boxes)
+    : databasePath_(std::move(databasePath)),
+      commandLineArgument_(std::move(commandLineArgument)),
+      prompt_(prompt),
+      boxes_(boxes) {}
+
+bool OrganizerDatabase::OpenDatabase() {
+    // An open working query means an earlier call succeeded: the connection keeps the text
+    // that worked, so nothing is asked again and the program tables are known to exist.
+    // Errors here end the calling command with the engine's message.
+    if (anyWorkingQueryOpen()) {
+        reopen();
+        return true;
+    }
+
+    std::error_code ignored;
+    if (databasePath_.empty() || !std::filesystem::is_regular_file(databasePath_, ignored)) {
+        boxes_.showMessage(kCaption, "Cannot find Quillery database.", win::MessageIcon::Warning);
+        return false;
+    }
+
+    try {
+        connect(connectionText(databasePath_, passwordFromArgument(commandLineArgument_)));
+        return true;
+    } catch (const db::DatabaseError& error) {
+        closeAll();
+        // A wrong password from the command line leads into the same loop as a missing one;
+        // its first prompt does not announce a wrong password.
+        if (error.jetError() == db::kJetInvalidPassword)
+            return askUntilAccepted();
+        return refuse(error);
+    }
+}
+
+bool OrganizerDatabase::askUntilAccepted() {
+    for (bool retry = false;; retry = true) {
+        const std::string password = prompt_.AskPassword(retry);
+        if (password.empty())
+            return false;
+        try {
+            connect(connectionText(databasePath_, password));
+            return true;
+        } catch (const db::DatabaseError& error) {
+            closeAll();
+            if (error.jetError() != db::kJetInvalidPassword) {
+                boxes_.showError(error.what());
+                return false;
+            }
+        }
+    }
+}
+
+bool OrganizerDatabase::refuse(const db::DatabaseError& error) {
+    if (error.jetError() == db::kJetFileInUse) {
+        boxes_.showMessage(kCaption, "Quillery database is busy. Please close Quillery.",
+                           win::MessageIcon::Warning);
+    } else {
+        boxes_.showError(error.what());
+    }
+    return false;
+}
+
+bool OrganizerDatabase::anyWorkingQueryOpen() const {
+    return q_apps.isOpen() || q_tasks.isOpen() || q_addrbook.isOpen() || q_ab_fields.isOpen() ||
+           q_notes.isOpen() || q_sync_data.isOpen();
+}
+
+void OrganizerDatabase::reopen() {
+    closeAll();
+    q_addrbook.setText(kAddrbookText);
+    q_ab_fields.setText(kAbFieldsText);
+    q_tasks.setText(kTasksText);
+    q_apps.setText(kAppsText);
+    q_notes.setText(kNotesText);
+    q_sync_data.setText(kSyncDataText);
+    ADOConnection1.open();
+    openReadingQueries();
+}
+
+// Opening the reading queries is what proves that the file can be read with this text, so
+// the program's tables are looked for, and created if need be, only after that.
+void OrganizerDatabase::connect(const std::string& text) {
+    ADOConnection1.setConnectionText(text);
+    ADOConnection1.open();
+    openReadingQueries();
+    ensureProgramTable(q_sync_data, kSyncDataText, syncDataCreatingStatement());
+    ensureProgramTable(q_apps_tmp, kAppsTmpText, tasksTmpCreatingStatement());
+}
+
+void OrganizerDatabase::openReadingQueries() {
+    q_addrbook.setText(kAddrbookText);
+    q_addrbook.open();
+    q_tasks.setText(kTasksText);
+    q_tasks.open();
+    q_apps.setText(kAppsText);
+    q_apps.open();
+    q_notes.setText(kNotesText);
+    q_notes.open();
+}
+
+void OrganizerDatabase::reconnect() {
+    closeAll();
+    ADOConnection1.open();
+    openReadingQueries();
+}
+
+// Only a missing table is acted on; any other failure to read the table leaves it alone, and
+// the command that needs it later reports it. A failure to create the table or to reconnect
+// afterwards is the caller's to handle.
+void OrganizerDatabase::ensureProgramTable(db::Query& query, const std::string& selectText,
+                                           const std::string& creatingStatement) {
+    query.setText(selectText);
+    try {
+        query.open();
+        return;
+    } catch (const db::DatabaseError& error) {
+        if (error.jetError() != db::kJetNoSuchTable)
+            return;
+    }
+    query.setText(creatingStatement);
+    query.execute();
+    query.setText(selectText);
+    reconnect();
+}
+
+// Closing the connection closes every query on it, as the engine's record sets do.
+void OrganizerDatabase::closeAll() {
+    for (db::Query* query : {&q_addrbook, &q_ab_fields, &q_tasks, &q_apps, &q_apps_tmp, &q_notes,
+                             &q_sync_data, &q_attach}) {
+        query->close();
+    }
+    ADOConnection1.close();
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The organizer's database as the program uses it: one connection and the named working
+// queries on it, alive as long as the program's main object. `OpenDatabase` connects (asking
+// for the password when the file is protected), makes sure the program's own two tables
+// exist, and opens the reading queries. Every store and the mapping table work through
+// these queries.
+
+#include <filesystem>
+#include <string>
+
+#include "organizerdb/PasswordPrompt.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/win/Reporting.h"
+
+class OrganizerDatabase {
+public:
+    // `commandLineArgument` is the program's first command-line argument (empty when none):
+    // "/pass=PASSWORD" carries the password. Messages go to `boxes`.
+    OrganizerDatabase(std::filesystem::path databasePath, std::string commandLineArgument,
+                      PasswordPrompt& prompt, win::MessageBoxes& boxes);
+
+    // True when the connection and the reading queries are open; false after a message to
+    // the person, or when the person cancelled the password prompt.
+    bool OpenDatabase();
+
+    db::Connection ADOConnection1;
+    db::Query q_addrbook{ADOConnection1};
+    db::Query q_ab_fields{ADOConnection1};
+    db::Query q_tasks{ADOConnection1};
+    db::Query q_apps{ADOConnection1};
+    db::Query q_apps_tmp{ADOConnection1};
+    db::Query q_notes{ADOConnection1};
+    db::Query q_sync_data{ADOConnection1};
+    db::Query q_attach{ADOConnection1};
+
+private:
+    bool anyWorkingQueryOpen() const;
+    void reopen();
+    void connect(const std::string& connectionText);
+    void openReadingQueries();
+    void reconnect();
+    void ensureProgramTable(db::Query& query, const std::string& selectText,
+                            const std::string& creatingStatement);
+    void closeAll();
+    bool askUntilAccepted();
+    bool refuse(const db::DatabaseError& error);
+
+    std::filesystem::path databasePath_;
+    std::string commandLineArgument_;
+    PasswordPrompt& prompt_;
+    win::MessageBoxes& boxes_;
+};

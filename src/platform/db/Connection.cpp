@@ -1,0 +1,239 @@
+// The connection over SQLite, through SQLCipher for encrypted files.
+//
+// The password goes to the engine through the key call only: pasting it into a statement
+// would let its characters change what the statement does, and would put it in the
+// statement text that error messages may echo.
+
+#include "platform/db/Connection.h"
+
+#include <fcntl.h>
+#include <sqlcipher/sqlite3.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <system_error>
+
+#include "platform/db/ConnectionText.h"
+
+namespace db {
+
+namespace {
+
+// Long enough to wait out a transient lock of another writer, short enough that a file held
+// open exclusively is reported at once.
+constexpr int kBusyTimeoutMs = 300;
+
+using HandlePtr = std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)>;
+using StatementPtr = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
+
+DatabaseError fileInUse(const std::string& file) {
+    return DatabaseError(kJetFileInUse, "Could not use '" + file + "'; file already in use.");
+}
+
+DatabaseError errorFrom(sqlite3* handle, int resultCode, const std::string& file) {
+    int primary = resultCode & 0xff;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        return fileInUse(file);
+    std::string message = handle != nullptr ? sqlite3_errmsg(handle) : sqlite3_errstr(resultCode);
+    if (message.starts_with("no such table"))
+        return DatabaseError(kJetNoSuchTable, message);
+    return DatabaseError(0, message);
+}
+
+// An unprotected file starts with the plain engine header; an encrypted one starts with
+// random bytes.
+bool hasPlainHeader(const std::string& path) {
+    static constexpr char kHeader[] = "SQLite format 3";  // with its '\0', 16 bytes
+    std::array<char, sizeof kHeader> start{};
+    std::ifstream file(path, std::ios::binary);
+    if (!file.read(start.data(), start.size()))
+        return false;
+    return std::memcmp(start.data(), kHeader, sizeof kHeader) == 0;
+}
+
+void bindAll(sqlite3* handle, sqlite3_stmt* statement, std::span<const Value> parameters,
+             const std::string& file) {
+    int expected = sqlite3_bind_parameter_count(statement);
+    if (static_cast<std::size_t>(expected) != parameters.size()) {
+        throw DatabaseError(0, "The statement takes " + std::to_string(expected) + " parameters; " +
+                                   std::to_string(parameters.size()) + " given.");
+    }
+    for (int i = 0; i < expected; ++i) {
+        const Value& value = parameters[static_cast<std::size_t>(i)];
+        int index = i + 1;
+        int rc = SQLITE_OK;
+        if (std::holds_alternative<std::monostate>(value)) {
+            rc = sqlite3_bind_null(statement, index);
+        } else if (const auto* integer = std::get_if<std::int64_t>(&value)) {
+            rc = sqlite3_bind_int64(statement, index, *integer);
+        } else if (const auto* real = std::get_if<double>(&value)) {
+            rc = sqlite3_bind_double(statement, index, *real);
+        } else if (const auto* text = std::get_if<std::string>(&value)) {
+            rc = sqlite3_bind_text64(statement, index, text->data(), text->size(), SQLITE_TRANSIENT,
+                                     SQLITE_UTF8);
+        } else {
+            const Bytes& bytes = std::get<Bytes>(value);
+            // A null pointer would bind NULL; an empty stream is a zero-length blob.
+            rc = bytes.empty() ? sqlite3_bind_zeroblob(statement, index, 0)
+                               : sqlite3_bind_blob64(statement, index, bytes.data(), bytes.size(),
+                                                     SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK)
+            throw errorFrom(handle, rc, file);
+    }
+}
+
+bool onlyBlanksAndSemicolons(const char* text) {
+    for (; *text != '\0'; ++text) {
+        if (std::strchr(" \t\r\n;", *text) == nullptr)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Connection::Connection() = default;
+
+Connection::~Connection() {
+    close();
+}
+
+void Connection::setConnectionText(std::string text) {
+    connectionText_ = std::move(text);
+}
+
+void Connection::open() {
+    close();
+    ConnectionProperties properties = parseConnectionText(connectionText_);
+    const std::string& file = properties.dataSource;
+
+    sqlite3* opened = nullptr;
+    // Read-write only: a connection never creates the organizer's file.
+    int rc = sqlite3_open_v2(file.c_str(), &opened, SQLITE_OPEN_READWRITE, nullptr);
+    HandlePtr handle(opened, &sqlite3_close_v2);
+    if (rc != SQLITE_OK) {
+        DatabaseError error = errorFrom(handle.get(), rc, file);
+        if (error.jetError() != 0)
+            throw error;
+        throw DatabaseError(0, "Could not open '" + file + "': " + error.what());
+    }
+    sqlite3_busy_timeout(handle.get(), kBusyTimeoutMs);
+
+    bool plain = hasPlainHeader(file);
+    // An empty password is no key at all, as with the provider: a protected file refuses it.
+    if (!plain && properties.password && !properties.password->empty()) {
+        rc = sqlite3_key(handle.get(), properties.password->data(),
+                         static_cast<int>(properties.password->size()));
+        if (rc != SQLITE_OK)
+            throw errorFrom(handle.get(), rc, file);
+    }
+
+    // Reading the schema is what proves the key (or its absence) right.
+    sqlite3_stmt* prepared = nullptr;
+    rc = sqlite3_prepare_v2(handle.get(), "SELECT count(*) FROM sqlite_master", -1, &prepared,
+                            nullptr);
+    StatementPtr statement(prepared, &sqlite3_finalize);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(statement.get());
+        if (rc == SQLITE_ROW)
+            rc = SQLITE_OK;
+    }
+    if (rc != SQLITE_OK) {
+        if ((rc & 0xff) == SQLITE_NOTADB && !plain) {
+            throw DatabaseError(kJetInvalidPassword, "Not a valid password.");
+        }
+        DatabaseError error = errorFrom(handle.get(), rc, file);
+        if (error.jetError() != 0)
+            throw error;
+        throw DatabaseError(0, "Could not open '" + file + "': " + error.what());
+    }
+    statement.reset();
+
+    dataSource_ = file;
+    handle_ = handle.release();
+}
+
+void Connection::close() {
+    if (handle_ != nullptr) {
+        sqlite3_close_v2(handle_);
+        handle_ = nullptr;
+    }
+}
+
+void Connection::execute(std::string_view sql, std::span<const Value> parameters) {
+    StatementPtr statement(prepare(sql, parameters), &sqlite3_finalize);
+    int rc;
+    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        throw errorFor(rc);
+}
+
+DatabaseError Connection::errorFor(int resultCode) const {
+    return errorFrom(handle_, resultCode, dataSource_);
+}
+
+sqlite3_stmt* Connection::prepare(std::string_view sql, std::span<const Value> parameters) const {
+    if (handle_ == nullptr)
+        throw DatabaseError(0, "The connection is not open.");
+    sqlite3_stmt* prepared = nullptr;
+    const char* tail = nullptr;
+    int rc =
+        sqlite3_prepare_v2(handle_, sql.data(), static_cast<int>(sql.size()), &prepared, &tail);
+    StatementPtr statement(prepared, &sqlite3_finalize);
+    if (rc != SQLITE_OK)
+        throw errorFor(rc);
+    if (statement == nullptr)
+        throw DatabaseError(0, "The statement text is empty.");
+    std::string rest(tail, sql.data() + sql.size());
+    if (!onlyBlanksAndSemicolons(rest.c_str())) {
+        throw DatabaseError(0, "The statement text holds more than one statement.");
+    }
+    bindAll(handle_, statement.get(), parameters, dataSource_);
+    return statement.release();
+}
+
+void Connection::createDatabase(const std::filesystem::path& path,
+                                const std::optional<std::string>& password) {
+    if (password && password->empty()) {
+        throw DatabaseError(0, "An encrypted database needs a password that is not empty.");
+    }
+    // Created exclusively, so that an existing file is never replaced.
+    int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (descriptor < 0) {
+        throw DatabaseError(0, "Could not create '" + path.string() +
+                                   "': " + std::generic_category().message(errno));
+    }
+    ::close(descriptor);
+
+    try {
+        sqlite3* opened = nullptr;
+        int rc = sqlite3_open_v2(path.c_str(), &opened, SQLITE_OPEN_READWRITE, nullptr);
+        HandlePtr handle(opened, &sqlite3_close_v2);
+        if (rc != SQLITE_OK)
+            throw errorFrom(handle.get(), rc, path.string());
+        if (password) {
+            rc = sqlite3_key(handle.get(), password->data(), static_cast<int>(password->size()));
+            if (rc != SQLITE_OK)
+                throw errorFrom(handle.get(), rc, path.string());
+        }
+        // An empty database is a file of no bytes, which tells nothing of its protection;
+        // a table created and dropped writes the first page, header and all.
+        rc =
+            sqlite3_exec(handle.get(), "CREATE TABLE deskbridge_new(x); DROP TABLE deskbridge_new;",
+                         nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            throw errorFrom(handle.get(), rc, path.string());
+    } catch (...) {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        throw;
+    }
+}
+
+}  // namespace db

@@ -1,0 +1,67 @@
+#pragma once
+// A connection to the organizer's database file, opened from a connection text. The file is
+// SQLite; a file protected by a password is an encrypted SQLCipher file, keyed with the
+// password through the key call only. A file that begins with the plain SQLite header is
+// not protected and opens whatever password is given; any other file is taken as
+// encrypted, and "not a database" then means a wrong or missing password (3031). A file
+// that another process holds locked at any step of the open gives 3045.
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/db/DatabaseError.h"
+#include "platform/db/Value.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace db {
+
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // The text is kept after a successful open, so that a later open reuses it unchanged.
+    void setConnectionText(std::string text);
+    const std::string& connectionText() const { return connectionText_; }
+
+    // Opens the file the text names (it must exist); throws DatabaseError. Opening an open
+    // connection closes it first.
+    void open();
+    void close();
+    bool isOpen() const { return handle_ != nullptr; }
+
+    // Runs a statement that returns no rows; ?1, ?2, ... are bound to `parameters` in order.
+    // Each statement is its own durable write. Throws DatabaseError.
+    void execute(std::string_view sql, std::span<const Value> parameters = {});
+
+    // Creates a new, empty database file at `path`, encrypted when a password is given (an
+    // empty password is refused rather than silently giving an unprotected file). Refuses to
+    // replace a file that exists. Throws DatabaseError.
+    static void createDatabase(const std::filesystem::path& path,
+                               const std::optional<std::string>& password = std::nullopt);
+
+    // For the layer's own queries.
+    sqlite3* handle() const { return handle_; }
+
+private:
+    friend class Query;
+    // The error for an engine result code on this connection: its number, and the engine's
+    // message (or the layer's own for a file in use).
+    DatabaseError errorFor(int resultCode) const;
+    // One statement of `sql` prepared with `parameters` bound; the caller finalizes it.
+    // Refuses a text that holds more than one statement.
+    sqlite3_stmt* prepare(std::string_view sql, std::span<const Value> parameters) const;
+
+    std::string connectionText_;
+    std::string dataSource_;
+    sqlite3* handle_ = nullptr;
+};
+
+}  // namespace db
