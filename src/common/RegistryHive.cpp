@@ -6,6 +6,8 @@
 #include <optional>
 #include <utility>
 
+#include "common/AsciiCase.h"
+
 namespace common {
 namespace {
 
@@ -13,14 +15,8 @@ constexpr std::string_view kHeader = "REGEDIT4";
 // regedit keeps its lines within 80 columns; a wrapped line ends in ",\".
 constexpr std::size_t kWrapColumn = 78;
 
-char foldCase(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return foldCase(x) == foldCase(y);
-           });
+    return equalsIgnoringCase(a, b);
 }
 
 bool startsWithName(std::string_view text, std::string_view prefix) {

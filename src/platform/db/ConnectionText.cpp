@@ -4,8 +4,7 @@
 
 #include "platform/db/ConnectionText.h"
 
-#include <cctype>
-
+#include "common/AsciiCase.h"
 #include "platform/db/DatabaseError.h"
 
 namespace db {
@@ -22,13 +21,6 @@ std::string_view trimmed(std::string_view text) {
     while (!text.empty() && isBlank(text.back()))
         text.remove_suffix(1);
     return text;
-}
-
-std::string lowercase(std::string_view text) {
-    std::string result(text);
-    for (char& c : result)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return result;
 }
 
 // Reads one property starting at `pos`, leaves `pos` after its ';' (or at the end). Errors
@@ -97,7 +89,7 @@ ConnectionProperties parseConnectionText(std::string_view text) {
         std::string name;
         std::string value;
         readProperty(text, pos, name, value);
-        std::string key = lowercase(name);
+        std::string key = common::foldedCase(name);
         if (key == "provider") {
             properties.provider = std::move(value);
         } else if (key == "data source") {

@@ -14,20 +14,13 @@
 #include <optional>
 #include <unordered_map>
 
+#include "common/AsciiCase.h"
+
 namespace db {
 
 namespace {
 
 using StatementPtr = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
-
-std::string lowercase(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return result;
-}
 
 // Names come from the database's own schema, yet are quoted all the same so that any name
 // the engine accepts stays one identifier.
@@ -101,7 +94,7 @@ std::string locateKey(const Value& value) {
         return key;
     }
     if (const auto* text = std::get_if<std::string>(&value))
-        return "t" + lowercase(*text);
+        return "t" + common::foldedCase(*text);
     if (const auto* bytes = std::get_if<Bytes>(&value)) {
         return "b" + std::string(bytes->begin(), bytes->end());
     }
@@ -149,7 +142,7 @@ struct Query::RowSet {
     }
 
     std::size_t column(std::string_view name) const {
-        auto found = columnByName.find(lowercase(name));
+        auto found = columnByName.find(common::foldedCase(name));
         if (found == columnByName.end()) {
             throw DatabaseError(0, "The row set has no column '" + std::string(name) + "'.");
         }
@@ -225,7 +218,7 @@ struct Query::RowSet {
                     reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), i))));
             };
             // Only a key declared exactly INTEGER is the row id.
-            if (lowercase(text(2)) == "integer")
+            if (common::foldedCase(text(2)) == "integer")
                 keyName = text(1);
         }
         if (rc != SQLITE_DONE)
@@ -234,7 +227,7 @@ struct Query::RowSet {
             throw DatabaseError(0, refused + "'" + table + "' has no integer primary key.");
         }
         for (std::size_t i = 0; i < names.size(); ++i) {
-            if (lowercase(originColumns[i]) == lowercase(keyName)) {
+            if (common::foldedCase(originColumns[i]) == common::foldedCase(keyName)) {
                 target = Target{database, table, i};
                 return *target;
             }
@@ -265,7 +258,8 @@ void Query::open() {
     for (int i = 0; i < columns; ++i) {
         rows->names.emplace_back(textOrEmpty(sqlite3_column_name(statement.get(), i)));
         // The first of two columns of the same name is the one read by that name.
-        rows->columnByName.emplace(lowercase(rows->names.back()), static_cast<std::size_t>(i));
+        rows->columnByName.emplace(common::foldedCase(rows->names.back()),
+                                   static_cast<std::size_t>(i));
         rows->originDatabases.emplace_back(
             textOrEmpty(sqlite3_column_database_name(statement.get(), i)));
         rows->originTables.emplace_back(textOrEmpty(sqlite3_column_table_name(statement.get(), i)));

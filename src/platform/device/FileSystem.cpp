@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+#include "common/AsciiCase.h"
 #include "common/Status.h"
 #include "common/Utf.h"
 #include "platform/device/Device.h"
@@ -72,13 +73,8 @@ std::uint32_t win32Error(int error, std::uint32_t fallback = common::ERROR_GEN_F
     }
 }
 
-char16_t foldCase(char16_t c) {
-    return c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c;
-}
-
 bool sameName(std::u16string_view a, std::u16string_view b) {
-    return std::ranges::equal(a, b,
-                              [](char16_t x, char16_t y) { return foldCase(x) == foldCase(y); });
+    return common::equalsIgnoringCase(a, b);
 }
 
 // "*" matches any run of characters, "?" exactly one; ASCII case is ignored. The classic
@@ -90,7 +86,7 @@ bool matchesPattern(std::u16string_view name, std::u16string_view pattern) {
     std::size_t starName = 0;
     while (n < name.size()) {
         if (p < pattern.size() &&
-            (pattern[p] == u'?' || foldCase(pattern[p]) == foldCase(name[n]))) {
+            (pattern[p] == u'?' || common::foldCase(pattern[p]) == common::foldCase(name[n]))) {
             ++n;
             ++p;
         } else if (p < pattern.size() && pattern[p] == u'*') {
@@ -332,8 +328,9 @@ FileSearch::FileSearch(std::u16string_view pattern, SearchLimit limit) {
         error_ = common::ERROR_FILE_NOT_FOUND;
     }
     std::ranges::sort(entries_, [](const FindEntry& a, const FindEntry& b) {
-        return std::ranges::lexicographical_compare(
-            a.name, b.name, [](char16_t x, char16_t y) { return foldCase(x) < foldCase(y); });
+        return std::ranges::lexicographical_compare(a.name, b.name, [](char16_t x, char16_t y) {
+            return common::foldCase(x) < common::foldCase(y);
+        });
     });
 }
 

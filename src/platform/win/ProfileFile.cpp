@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "common/AsciiCase.h"
 #include "common/AtomicFile.h"
 
 namespace win {
@@ -45,22 +46,6 @@ std::string_view trim(std::string_view text) {
         return {};
     }
     return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
-
-char foldCase(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (foldCase(a[i]) != foldCase(b[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 std::string unquote(std::string_view value) {
@@ -151,7 +136,7 @@ std::string serialize(const ProfileContents& contents) {
 std::optional<std::size_t> findSection(const ProfileContents& contents, std::string_view section) {
     for (std::size_t i = 0; i < contents.lines.size(); ++i) {
         const Line& line = contents.lines[i];
-        if (line.kind == Kind::Section && equalsIgnoreCase(line.name, section)) {
+        if (line.kind == Kind::Section && common::equalsIgnoringCase(line.name, section)) {
             return i;
         }
     }
@@ -175,7 +160,7 @@ const Line* findKey(const ProfileContents& contents, std::string_view section,
     }
     for (std::size_t i = *header + 1; i < sectionEnd(contents, *header); ++i) {
         const Line& line = contents.lines[i];
-        if (line.kind == Kind::Key && equalsIgnoreCase(line.name, key)) {
+        if (line.kind == Kind::Key && common::equalsIgnoringCase(line.name, key)) {
             return &line;
         }
     }
@@ -184,7 +169,7 @@ const Line* findKey(const ProfileContents& contents, std::string_view section,
 
 void addName(std::vector<std::string>& names, const std::string& name) {
     for (const std::string& known : names) {
-        if (equalsIgnoreCase(known, name)) {
+        if (common::equalsIgnoringCase(known, name)) {
             return;
         }
     }
@@ -217,7 +202,7 @@ void setValue(ProfileContents& contents, std::string_view section, std::string_v
         if (line.kind != Kind::Key) {
             continue;
         }
-        if (equalsIgnoreCase(line.name, key)) {
+        if (common::equalsIgnoringCase(line.name, key)) {
             line = parseLine(line.name + "=" + std::string(value), std::move(line.ending), true);
             return;
         }
@@ -231,7 +216,7 @@ bool eraseSections(ProfileContents& contents, std::string_view section) {
     bool erasing = false;
     for (Line& line : contents.lines) {
         if (line.kind == Kind::Section) {
-            erasing = equalsIgnoreCase(line.name, section);
+            erasing = common::equalsIgnoringCase(line.name, section);
         }
         if (!erasing) {
             kept.push_back(std::move(line));

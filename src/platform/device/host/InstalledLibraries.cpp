@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/AsciiCase.h"
 #include "common/AtomicFile.h"
 #include "common/Utf.h"
 #include "platform/device/Device.h"
@@ -56,15 +57,6 @@ std::optional<std::string> canonicalPath(std::u16string_view devicePath) {
         return std::nullopt;
     }
     return path;
-}
-
-std::string folded(std::string text) {
-    for (char& letter : text) {
-        if (letter >= 'A' && letter <= 'Z') {
-            letter = static_cast<char>(letter - 'A' + 'a');
-        }
-    }
-    return text;
 }
 
 std::filesystem::path hostFile(const std::string& canonical) {
@@ -133,7 +125,7 @@ void installLibrary(const std::filesystem::path& source, std::u16string_view dev
     common::FileLock lock(recordFile());
     std::ostringstream record;
     for (const Entry& entry : readRecord()) {
-        if (folded(entry.devicePath) != folded(*canonical)) {
+        if (common::foldedCase(entry.devicePath) != common::foldedCase(*canonical)) {
             record << entry.devicePath << '\t' << entry.identity.inode << '\t'
                    << entry.identity.size << '\t' << entry.identity.modified << '\n';
         }
@@ -149,7 +141,7 @@ std::optional<std::filesystem::path> installedLibraryFile(std::u16string_view de
         return std::nullopt;
     }
     for (const Entry& entry : readRecord()) {
-        if (folded(entry.devicePath) != folded(*canonical)) {
+        if (common::foldedCase(entry.devicePath) != common::foldedCase(*canonical)) {
             continue;
         }
         std::filesystem::path file = hostFile(entry.devicePath);
