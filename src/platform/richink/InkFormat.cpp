@@ -5,10 +5,10 @@
 #include "platform/richink/InkFormat.h"
 
 #include <algorithm>
-#include <limits>
-#include <stdexcept>
 #include <string_view>
 #include <variant>
+
+#include "common/ByteStream.h"
 
 namespace richink {
 namespace {
@@ -26,79 +26,8 @@ constexpr std::uint8_t kItalic = 0x02;
 constexpr std::uint8_t kUnderline = 0x04;
 constexpr std::uint8_t kKnownFormatBits = kBold | kItalic | kUnderline;
 
-class Writer {
-public:
-    void byte(std::uint8_t value) { bytes_.push_back(value); }
-    void u16(std::uint16_t value) {
-        byte(static_cast<std::uint8_t>(value));
-        byte(static_cast<std::uint8_t>(value >> 8));
-    }
-    void u32(std::uint32_t value) {
-        u16(static_cast<std::uint16_t>(value));
-        u16(static_cast<std::uint16_t>(value >> 16));
-    }
-    // A size as the 32-bit count the format holds. No document that fits in memory comes
-    // near the limit, so passing it is a caller's fault, not a damaged note.
-    void count(std::size_t value) {
-        if (value > std::numeric_limits<std::uint32_t>::max()) {
-            throw std::length_error("an ink note holds at most 2^32 - 1 pieces or bytes");
-        }
-        u32(static_cast<std::uint32_t>(value));
-    }
-    void text(std::string_view value) { bytes_.insert(bytes_.end(), value.begin(), value.end()); }
-    std::vector<std::uint8_t> take() { return std::move(bytes_); }
-
-private:
-    std::vector<std::uint8_t> bytes_;
-};
-
-class Reader {
-public:
-    explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-
-    std::size_t remaining() const { return bytes_.size() - position_; }
-
-    bool byte(std::uint8_t& value) {
-        if (remaining() < 1) {
-            return false;
-        }
-        value = bytes_[position_++];
-        return true;
-    }
-    bool u16(std::uint16_t& value) {
-        std::uint8_t low = 0, high = 0;
-        if (!byte(low) || !byte(high)) {
-            return false;
-        }
-        value = static_cast<std::uint16_t>(low | high << 8);
-        return true;
-    }
-    bool u32(std::uint32_t& value) {
-        std::uint16_t low = 0, high = 0;
-        if (!u16(low) || !u16(high)) {
-            return false;
-        }
-        value = static_cast<std::uint32_t>(low) | static_cast<std::uint32_t>(high) << 16;
-        return true;
-    }
-    bool text(std::uint32_t length, std::string& value) {
-        if (remaining() < length) {
-            return false;
-        }
-        value.assign(reinterpret_cast<const char*>(bytes_.data() + position_), length);
-        position_ += length;
-        return true;
-    }
-    // Whether all that is left is zero padding.
-    bool onlyZerosLeft() const {
-        return std::all_of(bytes_.begin() + static_cast<std::ptrdiff_t>(position_), bytes_.end(),
-                           [](std::uint8_t b) { return b == 0; });
-    }
-
-private:
-    std::span<const std::uint8_t> bytes_;
-    std::size_t position_ = 0;
-};
+using Writer = common::ByteWriter;
+using Reader = common::ByteReader;
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF. A note's text is
 // checked so that a damaged note is refused here rather than carried into RTF.
@@ -169,7 +98,7 @@ std::size_t countPieces(const richtext::Paragraph& paragraph) {
 
 bool readPiece(Reader& in, Document& document, richtext::Paragraph& paragraph) {
     std::uint8_t tag = 0;
-    if (!in.byte(tag)) {
+    if (!in.u8(tag)) {
         return false;
     }
     if (tag == kTagLineBreak) {
@@ -179,8 +108,8 @@ bool readPiece(Reader& in, Document& document, richtext::Paragraph& paragraph) {
     std::uint8_t bits = 0;
     std::uint32_t length = 0;
     std::string text;
-    if (tag != kTagText || !in.byte(bits) || (bits & ~kKnownFormatBits) != 0 || !in.u32(length) ||
-        !in.text(length, text) || !isUtf8(text)) {
+    if (tag != kTagText || !in.u8(bits) || (bits & ~kKnownFormatBits) != 0 || !in.u32(length) ||
+        !in.raw(length, text) || !isUtf8(text)) {
         return false;
     }
     const int style = document.styles.textStyleFor(lookFor(bits));
@@ -194,9 +123,7 @@ std::vector<std::uint8_t> saveInk(const Document& document) {
     const auto& textStyles = document.styles.textStyles;
     const auto& paragraphStyles = document.styles.paragraphStyles;
     Writer out;
-    for (std::uint8_t b : kInkMagic) {
-        out.byte(b);
-    }
+    out.raw(kInkMagic);
     out.u16(kInkVersion);
     out.count(document.paragraphs.size());
     for (const auto& paragraph : document.paragraphs) {
@@ -204,7 +131,7 @@ std::vector<std::uint8_t> saveInk(const Document& document) {
         const Alignment alignment = styleIndex < paragraphStyles.size()
                                         ? paragraphStyles[styleIndex].alignment
                                         : Alignment::Left;
-        out.byte(static_cast<std::uint8_t>(alignment));
+        out.u8(static_cast<std::uint8_t>(alignment));
         out.count(countPieces(paragraph));
         for (const auto& item : paragraph.items) {
             if (const auto* run = std::get_if<richtext::TextRun>(&item)) {
@@ -212,12 +139,11 @@ std::vector<std::uint8_t> saveInk(const Document& document) {
                     continue;
                 }
                 const auto textIndex = static_cast<std::size_t>(run->textStyle);
-                out.byte(kTagText);
-                out.byte(textIndex < textStyles.size() ? formatBits(textStyles[textIndex]) : 0);
-                out.count(run->text.size());
-                out.text(run->text);
+                out.u8(kTagText);
+                out.u8(textIndex < textStyles.size() ? formatBits(textStyles[textIndex]) : 0);
+                out.sized(run->text);
             } else if (std::holds_alternative<richtext::LineBreak>(item)) {
-                out.byte(kTagLineBreak);
+                out.u8(kTagLineBreak);
             }
         }
     }
@@ -226,11 +152,8 @@ std::vector<std::uint8_t> saveInk(const Document& document) {
 
 bool loadInk(std::span<const std::uint8_t> bytes, Document& document) {
     Reader in(bytes);
-    for (std::uint8_t expected : kInkMagic) {
-        std::uint8_t b = 0;
-        if (!in.byte(b) || b != expected) {
-            return false;
-        }
+    if (!in.expect(kInkMagic)) {
+        return false;
     }
     std::uint16_t version = 0;
     std::uint32_t paragraphCount = 0;
@@ -240,7 +163,7 @@ bool loadInk(std::span<const std::uint8_t> bytes, Document& document) {
     for (std::uint32_t p = 0; p < paragraphCount; ++p) {
         std::uint8_t alignment = 0;
         std::uint32_t pieceCount = 0;
-        if (!in.byte(alignment) || alignment > static_cast<std::uint8_t>(Alignment::Right) ||
+        if (!in.u8(alignment) || alignment > static_cast<std::uint8_t>(Alignment::Right) ||
             !in.u32(pieceCount)) {
             return false;
         }

@@ -9,10 +9,10 @@
 #include "platform/richtext/Rvf.h"
 
 #include <cstddef>
-#include <limits>
-#include <stdexcept>
 #include <string>
 #include <utility>
+
+#include "common/ByteStream.h"
 
 namespace richtext {
 
@@ -38,131 +38,28 @@ constexpr std::size_t kMinParagraphStyleBytes = 4 + 1;
 constexpr std::size_t kMinParagraphBytes = 4 + 4;
 constexpr std::size_t kMinItemBytes = 1;
 
-class Writer {
-public:
-    void u8(std::uint8_t value) { bytes_.push_back(value); }
-    void u16(std::uint16_t value) {
-        for (int shift = 0; shift < 16; shift += 8) {
-            u8(static_cast<std::uint8_t>(value >> shift));
-        }
-    }
-    void u32(std::uint32_t value) {
-        for (int shift = 0; shift < 32; shift += 8) {
-            u8(static_cast<std::uint8_t>(value >> shift));
-        }
-    }
-    void count(std::size_t value) {
-        if (value > std::numeric_limits<std::uint32_t>::max()) {
-            throw std::length_error("RVF: a table, text or body is too long to save");
-        }
-        u32(static_cast<std::uint32_t>(value));
-    }
-    void data(const void* data, std::size_t size) {
-        count(size);
-        const auto* first = static_cast<const std::uint8_t*>(data);
-        bytes_.insert(bytes_.end(), first, first + size);
-    }
-    void text(const std::string& value) { data(value.data(), value.size()); }
-
-    std::vector<std::uint8_t> take() { return std::move(bytes_); }
-
-private:
-    std::vector<std::uint8_t> bytes_;
-};
-
-class Reader {
-public:
-    explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-
-    std::size_t remaining() const { return bytes_.size() - position_; }
-    bool atEnd() const { return position_ == bytes_.size(); }
-
-    bool u8(std::uint8_t& value) {
-        if (remaining() < 1) {
-            return false;
-        }
-        value = bytes_[position_++];
-        return true;
-    }
-    bool u16(std::uint16_t& value) {
-        if (remaining() < 2) {
-            return false;
-        }
-        value = static_cast<std::uint16_t>(bytes_[position_] | bytes_[position_ + 1] << 8);
-        position_ += 2;
-        return true;
-    }
-    bool u32(std::uint32_t& value) {
-        if (remaining() < 4) {
-            return false;
-        }
-        value = 0;
-        for (int i = 3; i >= 0; --i) {
-            value = value << 8 | bytes_[position_ + static_cast<std::size_t>(i)];
-        }
-        position_ += 4;
-        return true;
-    }
-    // A count of records of at least `minBytes` each, refused when the buffer cannot
-    // hold that many.
-    bool count(std::uint32_t& value, std::size_t minBytes) {
-        return u32(value) && value <= remaining() / minBytes;
-    }
-    bool magic() {
-        if (remaining() < sizeof kMagic) {
-            return false;
-        }
-        for (std::uint8_t expected : kMagic) {
-            if (bytes_[position_++] != expected) {
-                return false;
-            }
-        }
-        return true;
-    }
-    bool text(std::string& value) {
-        std::uint32_t size = 0;
-        if (!u32(size) || size > remaining()) {
-            return false;
-        }
-        value.assign(reinterpret_cast<const char*>(bytes_.data() + position_), size);
-        position_ += size;
-        return true;
-    }
-    bool data(std::vector<std::uint8_t>& value) {
-        std::uint32_t size = 0;
-        if (!u32(size) || size > remaining()) {
-            return false;
-        }
-        value.assign(bytes_.begin() + static_cast<std::ptrdiff_t>(position_),
-                     bytes_.begin() + static_cast<std::ptrdiff_t>(position_ + size));
-        position_ += size;
-        return true;
-    }
-
-private:
-    std::span<const std::uint8_t> bytes_;
-    std::size_t position_ = 0;
-};
+using Writer = common::ByteWriter;
+using Reader = common::ByteReader;
 
 void writeItem(Writer& out, const Item& item) {
     if (const auto* run = std::get_if<TextRun>(&item)) {
         out.u8(kTextRunTag);
         out.u32(static_cast<std::uint32_t>(run->textStyle));
-        out.text(run->text);
+        out.sized(run->text);
     } else if (std::holds_alternative<LineBreak>(item)) {
         out.u8(kLineBreakTag);
     } else {
         const auto& opaque = std::get<OpaqueItem>(item);
         out.u8(kOpaqueTag);
         out.u32(opaque.kind);
-        out.data(opaque.body.data(), opaque.body.size());
+        out.sized(opaque.body);
     }
 }
 
 bool readTextStyle(Reader& in, TextStyle& style) {
     std::uint32_t size = 0;
     std::uint8_t flags = 0;
-    if (!in.text(style.name) || !in.text(style.fontName) || !in.u32(size) || !in.u8(flags) ||
+    if (!in.sized(style.name) || !in.sized(style.fontName) || !in.u32(size) || !in.u8(flags) ||
         (flags & ~kKnownFlags) != 0 || !in.u32(style.color)) {
         return false;
     }
@@ -176,7 +73,7 @@ bool readTextStyle(Reader& in, TextStyle& style) {
 
 bool readParagraphStyle(Reader& in, ParagraphStyle& style) {
     std::uint8_t alignment = 0;
-    if (!in.text(style.name) || !in.u8(alignment) ||
+    if (!in.sized(style.name) || !in.u8(alignment) ||
         alignment > static_cast<std::uint8_t>(Alignment::Right)) {
         return false;
     }
@@ -193,7 +90,7 @@ bool readItem(Reader& in, const StyleSheet& styles, Item& item) {
         case kTextRunTag: {
             TextRun run;
             std::uint32_t style = 0;
-            if (!in.u32(style) || style >= styles.textStyles.size() || !in.text(run.text)) {
+            if (!in.u32(style) || style >= styles.textStyles.size() || !in.sized(run.text)) {
                 return false;
             }
             run.textStyle = static_cast<int>(style);
@@ -205,7 +102,7 @@ bool readItem(Reader& in, const StyleSheet& styles, Item& item) {
             return true;
         case kOpaqueTag: {
             OpaqueItem opaque;
-            if (!in.u32(opaque.kind) || !in.data(opaque.body)) {
+            if (!in.u32(opaque.kind) || !in.sized(opaque.body)) {
                 return false;
             }
             item = std::move(opaque);
@@ -247,15 +144,13 @@ bool readParagraphs(Reader& in, Document& document) {
 
 std::vector<std::uint8_t> saveRvf(const Document& document) {
     Writer out;
-    for (std::uint8_t byte : kMagic) {
-        out.u8(byte);
-    }
+    out.raw(kMagic);
     out.u16(kVersion);
 
     out.count(document.styles.textStyles.size());
     for (const TextStyle& style : document.styles.textStyles) {
-        out.text(style.name);
-        out.text(style.fontName);
+        out.sized(style.name);
+        out.sized(style.fontName);
         out.u32(static_cast<std::uint32_t>(style.sizePoints));
         out.u8(static_cast<std::uint8_t>((style.bold ? kBold : 0) | (style.italic ? kItalic : 0) |
                                          (style.underline ? kUnderline : 0) |
@@ -265,7 +160,7 @@ std::vector<std::uint8_t> saveRvf(const Document& document) {
 
     out.count(document.styles.paragraphStyles.size());
     for (const ParagraphStyle& style : document.styles.paragraphStyles) {
-        out.text(style.name);
+        out.sized(style.name);
         out.u8(static_cast<std::uint8_t>(style.alignment));
     }
 
@@ -286,7 +181,7 @@ bool loadRvf(std::span<const std::uint8_t> bytes, Document& document) {
 
     Reader in(bytes);
     std::uint16_t version = 0;
-    if (!in.magic() || !in.u16(version) || version != kVersion) {
+    if (!in.expect(kMagic) || !in.u16(version) || version != kVersion) {
         return false;
     }
 
