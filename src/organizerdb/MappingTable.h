@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/Clock.h"
 #include "common/DateTime.h"
 #include "convert/Kinds.h"
 #include "convert/Records.h"
@@ -50,12 +51,10 @@ struct MappingPair {
 
 class MappingTable {
 public:
-    using Clock = std::function<common::DateTime()>;
+    using Clock = common::Clock;
 
-    // The local wall-clock time now, to the millisecond.
-    static common::DateTime localNow();
-
-    MappingTable(OrganizerDatabase& database, std::string deviceName, Clock clock = localNow);
+    MappingTable(OrganizerDatabase& database, std::string deviceName,
+                 Clock clock = common::localNow);
 
     // Deletes the pairs of this handheld and kind whose items are gone: with both lists
     // given, every pair whose OID is not in `deviceOids` or whose id is not in
