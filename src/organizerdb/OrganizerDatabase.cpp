@@ -50,7 +50,17 @@ OrganizerDatabase::OrganizerDatabase(std::filesystem::path databasePath,
     : databasePath_(std::move(databasePath)),
       commandLineArgument_(std::move(commandLineArgument)),
       prompt_(prompt),
-      boxes_(boxes) {}
+      boxes_(boxes) {
+    // The working queries hold their base texts from the start, so that one opened before
+    // any store gave it a statement reads its own table.
+    q_addrbook.setText(kAddrbookText);
+    q_ab_fields.setText(kAbFieldsText);
+    q_tasks.setText(kTasksText);
+    q_apps.setText(kAppsText);
+    q_apps_tmp.setText(kAppsTmpText);
+    q_notes.setText(kNotesText);
+    q_sync_data.setText(kSyncDataText);
+}
 
 bool OrganizerDatabase::OpenDatabase() {
     // An open working query means an earlier call succeeded: the connection keeps the text

@@ -1,0 +1,343 @@
+#include "organizerdb/CalendarStore.h"
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/DateTime.h"
+#include "convert/Occurrences.h"
+
+namespace {
+
+constexpr const char* kAppointmentsText =
+    "select * from calendar where type is null and deleted is null";
+constexpr const char* kExceptionRowsText = "select * from calendar where ownerid = ?1";
+constexpr const char* kMasterAttachmentsText =
+    "select * from attachments where databaseid = 0 and ownerid = ?1";
+constexpr std::int64_t kDeletedOccurrence = 3;
+constexpr std::int64_t kChangedOccurrence = 4;
+
+// The columns an exception row takes over from its master once the exceptions are written.
+constexpr const char* kSharedWithMaster[] = {"Priority",   "Alarm_action", "Alarm_tasks",
+                                             "Play_sound", "Sound_file",   "Category"};
+
+std::string idList(const std::vector<std::int64_t>& ids) {
+    std::string list;
+    for (std::int64_t id : ids) {
+        if (!list.empty())
+            list += ',';
+        list += std::to_string(id);
+    }
+    return list;
+}
+
+std::int64_t wholeDays(common::DateTime value) {
+    return static_cast<std::int64_t>(std::trunc(value));
+}
+
+common::DateTime timeOfDay(common::DateTime value) {
+    return std::fabs(value - std::trunc(value));
+}
+
+// An empty date is stored as null, never as 0.
+db::Value dateValue(common::DateTime value) {
+    if (common::isEmptyDate(value))
+        return {};
+    return value;
+}
+
+std::string yesNo(bool value) {
+    return value ? "Y" : "N";
+}
+
+std::string characterText(char character) {
+    return character == '\0' ? std::string() : std::string(1, character);
+}
+
+// Up to seven characters, stopping at the zero characters of a mask that was never set.
+std::string weekDaysText(const xRecurrentObject& record) {
+    std::string_view days = weekDaysOf(record);
+    return std::string(days.substr(0, days.find('\0')));
+}
+
+void reopen(db::Query& query, const char* text, std::vector<db::Value> parameters) {
+    query.close();
+    query.setText(text);
+    query.setParameters(std::move(parameters));
+    query.open();
+}
+
+}  // namespace
+
+CalendarStore::CalendarStore(OrganizerDatabase& database, RichTextConverter& converter,
+                             ReminderDefaults defaults, common::Clock clock)
+    : database_(database),
+      converter_(converter),
+      defaults_(std::move(defaults)),
+      clock_(std::move(clock)) {}
+
+RecordList<xAppointmentData> CalendarStore::LoadOrganizerAppointments(LoadProgress progress) {
+    db::Query& query = database_.q_apps;
+    reopen(query, kAppointmentsText, {});
+    query.first();
+    const std::size_t count = query.recordCount();
+    RecordList<xAppointmentData> appointments;
+    appointments.reserve(count);
+    progress.start();
+    for (std::size_t i = 0; i < count; ++i) {
+        appointments.push_back(ReadAppointmentRow(query, &database_.q_apps_tmp));
+        query.next();
+        progress.after(i, count);
+    }
+    return appointments;
+}
+
+std::unique_ptr<xAppointmentData> CalendarStore::ReadAppointmentRow(const db::Query& query,
+                                                                    db::Query* aux) {
+    if (!query.isOpen())
+        return nullptr;
+    auto app = std::make_unique<xAppointmentData>();
+    const common::DateTime begin = query.real("b_date");
+    const common::DateTime end = query.real("end_date");
+
+    app->title = query.text("title");
+    app->start = begin;
+    app->end = end;
+    app->allDay = query.text("All_Day") == "Y";
+    app->startTime = begin;
+    app->endTime = end;
+
+    if (query.text("remind_check") == "Y") {
+        app->reminderSet = true;
+        app->remindBefore = static_cast<std::int32_t>(query.integer("remind_before"));
+        app->remindUnit = static_cast<std::int32_t>(query.integer("remind_before_val"));
+    }
+
+    const std::string repeat = query.text("repeat");
+    app->isRecurring = repeat != "0" ? 1 : 0;
+    setRepeatCode(*app, repeat);
+    app->repeatCount = static_cast<std::int32_t>(query.integer("repeat_count"));
+    const std::string endType = query.text("per_type");
+    app->endType = endType.empty() ? '\0' : endType.front();
+    app->interval = static_cast<std::int32_t>(query.integer("count_val"));
+    app->patternStart = begin;
+    app->patternEnd = query.real("per_date");
+    setWeekDays(*app, query.text("week_days"));
+    app->dayOfMonth = static_cast<std::int32_t>(query.integer("day_m"));
+    app->dayOfWeek = static_cast<std::int32_t>(query.integer("dow"));
+    app->weekNumber = static_cast<std::int32_t>(query.integer("w_num"));
+    app->monthOfYear = static_cast<std::int32_t>(query.integer("month_y"));
+
+    app->isDeletedOccurrence = query.text("type") == "3";
+
+    const db::Bytes description = query.bytes("description");
+    if (!description.empty())
+        setBuffer(app->notes, app->notesLength, converter_.DescriptionToText(description));
+
+    const std::int64_t id = query.integer("id");
+    if (query.text("HasException") == "Y" && aux != nullptr) {
+        app->hasExceptions = true;
+        reopen(*aux, kExceptionRowsText, {id});
+        for (aux->first(); !aux->eof(); aux->next())
+            app->exceptions.push_back(ReadAppointmentRow(*aux, nullptr));
+    }
+
+    app->recId = static_cast<std::int32_t>(id);
+    return app;
+}
+
+std::int32_t CalendarStore::SaveAppointmentRow(xAppointmentData& app, db::Query& query,
+                                               db::Query* aux) {
+    if (!query.isOpen())
+        return 0;
+
+    // The positions come first, so that a pattern that cannot be counted stops the write
+    // before the old exception rows are gone.
+    const bool writesExceptions = app.hasExceptions && aux != nullptr;
+    std::vector<std::int32_t> positions;
+    if (writesExceptions) {
+        for (const auto& entry : app.exceptions)
+            positions.push_back(occurrenceIndex(app, entry->start));
+    }
+
+    query.first();
+    const bool isNew = !query.locate("id", std::int64_t{app.recId});
+    if (!isNew) {
+        if (aux != nullptr)
+            removeOldExceptions(app.recId, *aux);
+        query.edit();
+    } else {
+        query.append();
+        writeNewAppointmentDefaults(query);
+    }
+
+    query.set("title", app.title);
+    if (!common::isEmptyDate(app.start))
+        query.set("b_date", app.start);
+    if (!common::isEmptyDate(app.end))
+        query.set("end_date", app.end);
+    query.set("All_Day", yesNo(app.allDay));
+    writeReminder(app, query);
+    writeRecurrence(app, query);
+    if (app.notes)
+        query.set("description", db::Bytes(converter_.TextToDescription(bufferText(app.notes))));
+
+    if (app.ownerId != 0) {
+        query.set("ownerid", std::int64_t{app.ownerId});
+        query.set("type", app.isDeletedOccurrence ? kDeletedOccurrence : kChangedOccurrence);
+        query.set("recurrenceindex", std::int64_t{app.recurrenceIndex});
+    }
+
+    query.set("hasexception", yesNo(writesExceptions));
+    query.post();
+    const auto id = static_cast<std::int32_t>(query.integer("id"));
+    if (writesExceptions)
+        writeExceptions(app, positions, id, isNew, query, *aux);
+
+    app.recId = id;
+    return id;
+}
+
+// The old exception rows of a master and their attachments.
+void CalendarStore::removeOldExceptions(std::int32_t masterId, db::Query& aux) {
+    reopen(aux, "select id from calendar where ownerid = ?1", {std::int64_t{masterId}});
+    std::vector<std::int64_t> ids;
+    for (aux.first(); !aux.eof(); aux.next())
+        ids.push_back(aux.integer("id"));
+    aux.close();
+    if (!ids.empty()) {
+        aux.setText("delete from attachments where databaseid = 0 and ownerid in (" + idList(ids) +
+                    ")");
+        aux.setParameters({});
+        aux.execute();
+    }
+    aux.setText("delete from calendar where ownerid = ?1");
+    aux.setParameters({std::int64_t{masterId}});
+    aux.execute();
+}
+
+void CalendarStore::writeNewAppointmentDefaults(db::Query& query) const {
+    query.set("HasAttachment", std::string("N"));
+    query.set("Priority", std::int64_t{2});
+    query.set("Remind_Check", std::string("N"));
+    query.set("Remind_Before", std::int64_t{defaults_.calendarReminderAmount});
+    query.set("Remind_Before_Val", std::int64_t{defaults_.calendarReminderUnit});
+    query.set("Alarm_Action", std::int64_t{0});
+    query.set("Play_Sound", yesNo(defaults_.calendarSoundOn));
+    query.set("Sound_File", defaults_.calendarSoundFile);
+    query.set("Repeat", std::string("0"));
+    query.set("Per_Date", db::Value{});
+    query.set("Repeat_Count", std::int64_t{0});
+    query.set("Per_Type", std::string("0"));
+    query.set("Count_Val", std::int64_t{0});
+    query.set("Week_Days", std::string());
+    query.set("Day_M", std::int64_t{0});
+    query.set("Month_Y", std::int64_t{0});
+    query.set("W_NUM", std::int64_t{0});
+    query.set("DOW", std::int64_t{0});
+    query.set("DismissDate", db::Value{});
+}
+
+// A reminder that has passed stays on for a series, dismissed up to its last occurrence
+// before now, so that the organizer does not ring for the occurrences already gone.
+void CalendarStore::writeReminder(const xAppointmentData& app, db::Query& query) const {
+    if (!app.reminderSet) {
+        query.set("remind_check", std::string("N"));
+        query.set("Remind_Before", std::int64_t{app.remindBefore});
+        return;
+    }
+    const common::DateTime now = clock_();
+    if (app.reminderTime > now) {
+        query.set("remind_check", std::string("Y"));
+    } else if (app.isRecurring != 0) {
+        query.set("remind_check", std::string("Y"));
+        const common::DateTime today = common::dateOnly(now);
+        common::DateTime dismissed =
+            timeOfDay(now) > timeOfDay(app.reminderTime) ? today : today - 1;
+        if (wholeDays(dismissed) == wholeDays(app.patternEnd))
+            dismissed += 1;
+        query.set("dismissdate", dismissed);
+    } else {
+        query.set("remind_check", std::string("N"));
+    }
+    query.set("Remind_Before", std::int64_t{app.remindBefore});
+    query.set("remind_before_val", std::int64_t{app.remindUnit});
+    query.set("remind", dateValue(app.reminderTime));
+}
+
+void CalendarStore::writeRecurrence(xAppointmentData& app, db::Query& query) {
+    // A series that ends after a count keeps an end date, at least its start.
+    if (app.endType != '0' && common::isEmptyDate(app.patternEnd) && app.repeatCount != 0 &&
+        !common::isEmptyDate(app.patternStart))
+        app.patternEnd = app.patternStart;
+    query.set("repeat", std::string(repeatCodeOf(app)));
+    query.set("repeat_count", std::int64_t{app.repeatCount});
+    query.set("per_type", characterText(app.endType));
+    query.set("count_val", std::int64_t{app.interval});
+    if (!common::isEmptyDate(app.patternEnd))
+        query.set("per_date", app.patternEnd);
+    query.set("week_days", weekDaysText(app));
+    query.set("day_m", std::int64_t{app.dayOfMonth});
+    query.set("dow", std::int64_t{app.dayOfWeek});
+    query.set("w_num", std::int64_t{app.weekNumber});
+    query.set("month_y", std::int64_t{app.monthOfYear});
+}
+
+void CalendarStore::writeExceptions(xAppointmentData& app,
+                                    const std::vector<std::int32_t>& positions,
+                                    std::int32_t masterId, bool masterIsNew,
+                                    const db::Query& master, db::Query& aux) {
+    reopen(aux, kExceptionRowsText, {std::int64_t{masterId}});
+    for (std::size_t i = 0; i < app.exceptions.size(); ++i) {
+        xAppointmentData& entry = *app.exceptions[i];
+        entry.ownerId = masterId;
+        entry.recurrenceIndex = positions[i];
+        SaveAppointmentRow(entry, aux, nullptr);
+    }
+
+    reopen(aux, kExceptionRowsText, {std::int64_t{masterId}});
+    for (aux.first(); !aux.eof(); aux.next()) {
+        aux.edit();
+        for (const char* column : kSharedWithMaster)
+            aux.set(column, master.value(column));
+        aux.set("HasAttachment", master.text("HasAttachment"));
+        aux.post();
+    }
+
+    if (!masterIsNew && master.text("HasAttachment") == "Y")
+        copyAttachments(app, masterId, aux);
+}
+
+// Every exception row shows the attachments of its master.
+void CalendarStore::copyAttachments(const xAppointmentData& app, std::int32_t masterId,
+                                    db::Query& aux) {
+    reopen(aux, kMasterAttachmentsText, {std::int64_t{masterId}});
+    db::Query& target = database_.q_attach;
+    for (aux.first(); !aux.eof(); aux.next()) {
+        for (const auto& entry : app.exceptions) {
+            reopen(target, kMasterAttachmentsText, {std::int64_t{entry->recId}});
+            target.append();
+            target.set("OwnerID", std::int64_t{entry->recId});
+            target.set("DatabaseID", std::int64_t{0});
+            target.set("Name", aux.value("Name"));
+            target.set("Info", aux.value("Info"));
+            target.set("Info2", aux.value("Info2"));
+            target.post();
+        }
+    }
+}
+
+void CalendarStore::DeleteAppointmentRows(std::span<const std::int32_t> ids) {
+    db::Query& query = database_.q_apps;
+    query.close();
+    if (ids.empty())
+        return;
+    const std::vector<std::int64_t> list(ids.begin(), ids.end());
+    query.setText("delete from calendar where id in (" + idList(list) + ")");
+    query.setParameters({});
+    query.execute();
+    query.setText("delete from attachments where databaseid = 0 and ownerid in (" + idList(list) +
+                  ")");
+    query.execute();
+}

@@ -1,0 +1,417 @@
+#include "organizerdb/ContactsStore.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/AsciiCase.h"
+
+namespace {
+
+// Kinds of field value, as the catalogue and the field rows name them.
+constexpr std::int32_t kMemo = 0;
+constexpr std::int32_t kPhone = 1;
+constexpr std::int32_t kEmail = 2;
+constexpr std::int32_t kInternet = 3;
+constexpr std::int32_t kReminderDate = 4;
+constexpr std::int32_t kDate = 5;
+
+constexpr const char* kFieldsOfContact =
+    "select ContactsFieldsList.ID as ID, ContactsFieldsList.FieldName as FieldName, "
+    "ContactsFields.OwnerID as OwnerID, ContactsFields.Rno as Rno, "
+    "ContactsFields.FieldType as FieldType, ContactsFields.ContentsMemo as ContentsMemo, "
+    "ContactsFields.ContentsString as ContentsString, "
+    "ContactsFields.ContentsDate as ContentsDate "
+    "from ContactsFields, ContactsFieldsList "
+    "where ContactsFields.OwnerID = ?1 and ContactsFields.Deleted is null "
+    "and ContactsFields.FieldID = ContactsFieldsList.ID "
+    "and not (ContactsFields.ContentsMemo is null and ContactsFields.ContentsString is null "
+    "and ContactsFields.ContentsDate is null) "
+    "order by ContactsFields.Rno, ContactsFields.ID";
+
+bool isStringType(std::int32_t type) {
+    return type == kPhone || type == kEmail || type == kInternet;
+}
+bool isDateType(std::int32_t type) {
+    return type == kReminderDate || type == kDate;
+}
+
+bool isBlankOrControl(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
+
+std::string trimmed(std::string_view text) {
+    const auto begin = std::ranges::find_if_not(text, isBlankOrControl);
+    const auto end =
+        std::find_if_not(text.rbegin(), std::string_view::reverse_iterator(begin), isBlankOrControl)
+            .base();
+    return std::string(begin, end);
+}
+
+// The text as lines, each ended by a carriage return and a line feed. Any of CR, LF and
+// CR LF ends a line; a last line without an end counts, an empty one after an end does not.
+std::string withLineEnds(std::string_view text) {
+    std::string result;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const auto end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            result.append(text.substr(start)).append("\r\n");
+            break;
+        }
+        result.append(text.substr(start, end - start)).append("\r\n");
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    return result;
+}
+
+// Ids for an in-list, built from integers only.
+std::string idList(const std::vector<std::int32_t>& ids) {
+    std::string list;
+    for (const auto id : ids) {
+        if (!list.empty())
+            list += ", ";
+        list += std::to_string(id);
+    }
+    return list;
+}
+
+db::Value dateOrNull(common::DateTime value) {
+    return common::isEmptyDate(value) ? db::Value{} : db::Value{value};
+}
+
+void reopen(db::Query& query, std::string sql, std::vector<db::Value> parameters) {
+    query.close();
+    query.setText(std::move(sql));
+    query.setParameters(std::move(parameters));
+    query.open();
+}
+
+void execute(db::Query& query, std::string sql, std::vector<db::Value> parameters) {
+    query.close();
+    query.setText(std::move(sql));
+    query.setParameters(std::move(parameters));
+    query.execute();
+}
+
+bool isLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+// The return of month and day `of` in `year`; 29 February is 1 March in other years.
+common::DateTime returnIn(const common::DateParts& of, int year) {
+    common::DateParts parts{.year = year, .month = of.month, .day = of.day};
+    if (of.month == 2 && of.day == 29 && !isLeapYear(year)) {
+        parts.month = 3;
+        parts.day = 1;
+    }
+    return common::encodeDateTime(parts);
+}
+
+// The content of the current field row as it shows in the contact's title.
+std::string titlePartOf(const db::Query& fields) {
+    const auto type = static_cast<std::int32_t>(fields.integer("FieldType"));
+    if (type == kMemo)
+        return trimmed(withLineEnds(fields.text("ContentsMemo")));
+    if (isStringType(type))
+        return trimmed(fields.text("ContentsString"));
+    if (isDateType(type))
+        return common::formatShortDate(fields.real("ContentsDate"));
+    return {};
+}
+
+}  // namespace
+
+common::DateTime NextDate(common::DateTime date, std::int64_t lead, common::DateTime today) {
+    const auto of = common::decodeDateTime(date);
+    auto year = common::decodeDateTime(today).year;
+    auto next = returnIn(of, year);
+    if (next < today)
+        next = returnIn(of, ++year);
+    // A return whose reminder day has passed is still reminded of, from today on; this
+    // holds across the turn of the year as well.
+    return std::max(next - static_cast<double>(lead), today);
+}
+
+ContactsStore::ContactsStore(OrganizerDatabase& database, FieldMap& fieldMap,
+                             RichTextConverter& converter, ContactPreferences preferences,
+                             common::Clock clock)
+    : database_(database),
+      fieldMap_(fieldMap),
+      converter_(converter),
+      preferences_(std::move(preferences)),
+      clock_(std::move(clock)) {}
+
+void ContactsStore::ResolveFieldIds() {
+    auto& query = database_.q_ab_fields;
+    const auto remembered = query.text();
+    for (auto& entry : fieldMap_.selected) {
+        reopen(query,
+               "select ID from contactsfieldslist where Def = 'Y' collate nocase "
+               "and FieldName = ?1 collate nocase order by ID",
+               {fieldMap_.OrganizerNameOf(entry.name)});
+        entry.catalogueId = query.eof() ? -1 : static_cast<std::int32_t>(query.integer("ID"));
+    }
+    query.close();
+    query.setText(remembered);
+    query.setParameters({});
+    // The query may not have been given a statement yet; then there is nothing to reopen.
+    if (!remembered.empty())
+        query.open();
+}
+
+RecordList<xAddrBookData> ContactsStore::LoadOrganizerContacts(LoadProgress progress) {
+    RecordList<xAddrBookData> contacts;
+    auto& query = database_.q_addrbook;
+    if (!query.isOpen())
+        return contacts;
+    query.first();
+    const auto count = query.recordCount();
+    progress.start();
+    for (std::size_t i = 0; i < count; ++i) {
+        contacts.push_back(ReadContactRow(query, database_.q_ab_fields));
+        query.next();
+        progress.after(i, count);
+    }
+    return contacts;
+}
+
+std::unique_ptr<xAddrBookData> ContactsStore::ReadContactRow(db::Query& query, db::Query& aux) {
+    if (!query.isOpen())
+        return nullptr;
+    auto contact = std::make_unique<xAddrBookData>();
+    contact->name = query.text("Title");
+    contact->birthday = query.real("Birthday");
+    const auto id = query.integer("ID");
+
+    reopen(aux, kFieldsOfContact, {id});
+    for (; !aux.eof(); aux.next()) {
+        auto name = fieldMap_.FieldNameOf(aux.text("FieldName"));
+        if (!fieldMap_.isSelected(name))
+            continue;
+        auto field = std::make_unique<xAddrBookField>();
+        field->ownerId = static_cast<std::int32_t>(aux.integer("OwnerID"));
+        field->rno = static_cast<std::int32_t>(aux.integer("Rno"));
+        field->fieldName = std::move(name);
+        field->fieldType = static_cast<std::int32_t>(aux.integer("FieldType"));
+        field->fieldId = static_cast<std::int32_t>(aux.integer("ID"));
+        if (field->fieldType == kMemo) {
+            field->memoValue = withLineEnds(aux.text("ContentsMemo"));
+        } else if (isStringType(field->fieldType)) {
+            field->stringValue = aux.text("ContentsString");
+        } else if (isDateType(field->fieldType)) {
+            field->dateValue = aux.real("ContentsDate");
+        }
+        contact->fields.push_back(std::move(field));
+    }
+
+    const auto description = query.bytes("Description");
+    if (!description.empty()) {
+        setBuffer(contact->notes, contact->notesLength, converter_.DescriptionToText(description));
+    }
+    contact->recId = static_cast<std::int32_t>(id);
+    return contact;
+}
+
+void ContactsStore::writeNewContactDefaults(db::Query& query) {
+    const auto& defaults = preferences_.defaults;
+    query.set("HasAttachment", "N");
+    query.set("Remind_Check", "N");
+    query.set("Remind_Before", std::int64_t{defaults.contactsReminderAmount});
+    query.set("Remind_Before_Val", std::int64_t{defaults.contactsReminderUnit});
+    query.set("Alarm_Action", "0");
+    query.set("Play_Sound", defaults.contactsSoundOn ? "Y" : "N");
+    query.set("Sound_File", defaults.contactsSoundFile);
+    query.set("Modified", clock_());
+    query.set("OwnerID", std::int64_t{0});
+    query.set("Type", "1");
+}
+
+std::int32_t ContactsStore::SaveContactRow(xAddrBookData* contact, db::Query& query,
+                                           db::Query& aux) {
+    if (contact == nullptr)
+        return 0;
+    const bool isNew = !query.locate("ID", std::int64_t{contact->recId});
+    if (isNew) {
+        query.append();
+        writeNewContactDefaults(query);
+    } else {
+        query.edit();
+    }
+    query.set("Title", contact->name);
+    query.set("Alarm_Action", "0");
+    if (!common::isEmptyDate(contact->birthday)) {
+        query.set("Birthday", contact->birthday);
+        if (isNew)
+            query.set("Remind_Check", "Y");
+    }
+    if (contact->notes) {
+        query.set("Description",
+                  db::Bytes(converter_.TextToDescription(bufferText(contact->notes))));
+    }
+    query.post();
+    const auto id = query.integer("ID");
+
+    WrittenFields written;
+    if (!contact->fields.empty())
+        written = writeFields(*contact, id, aux);
+
+    query.edit();
+    const auto title = trimmed(written.title);
+    query.set("Title", title.empty() ? contact->name : title);
+    query.set("HasPhone", written.phone ? "Y" : "N");
+    query.set("HasEmail", written.email ? "Y" : "N");
+    query.set("HasInternet", written.internet ? "Y" : "N");
+    query.post();
+
+    if (common::equalsIgnoringCase(query.text("Remind_Check"), "Y")) {
+        const auto day = NextContactReminder(query, aux);
+        query.edit();
+        // A contact without any date to remind of gets no reminder at all rather than one
+        // on the empty date.
+        query.set("Remind", common::isEmptyDate(day)
+                                ? db::Value{}
+                                : db::Value{day + preferences_.birthdayReminderTime});
+        query.post();
+    }
+    contact->recId = static_cast<std::int32_t>(id);
+    return contact->recId;
+}
+
+ContactsStore::WrittenFields ContactsStore::writeFields(const xAddrBookData& contact,
+                                                        std::int64_t id, db::Query& aux) {
+    reopen(aux,
+           "select FieldID from ContactsFields where Deleted is null and OwnerID = ?1 "
+           "and AsTitle = '1' order by Rno, ID",
+           {id});
+    std::string titleIds;
+    for (; !aux.eof(); aux.next())
+        titleIds += "," + std::to_string(aux.integer("FieldID")) + ",";
+
+    std::vector<std::int32_t> selectedIds;
+    for (const auto& entry : fieldMap_.selected) {
+        if (entry.catalogueId != -1)
+            selectedIds.push_back(entry.catalogueId);
+    }
+    if (!selectedIds.empty()) {
+        // The chosen fields are emptied first, so that a value gone from the handheld is
+        // gone here too; the rows stay for the organizer's own use.
+        execute(aux,
+                "update ContactsFields set ContentsMemo = null, ContentsString = null, "
+                "ContentsDate = null where Deleted is null and OwnerID = ?1 and FieldID in "
+                "(select ID from contactsfieldslist where Def = 'Y' collate nocase and ID in (" +
+                    idList(selectedIds) + "))",
+                {id});
+    }
+
+    const std::string allRows =
+        "select * from ContactsFields where Deleted is null and OwnerID = ?1 order by Rno, ID";
+    reopen(aux, allRows, {id});
+    // New rows go after every existing one until all are numbered afresh below.
+    std::int64_t nextRno = 9999;
+    int titleCount = 0;
+    WrittenFields written;
+    for (const auto& field : contact.fields) {
+        if (aux.locate("FieldID", std::int64_t{field->fieldId})) {
+            aux.edit();
+        } else {
+            aux.append();
+            aux.set("OwnerID", id);
+            aux.set("Rno", nextRno++);
+            aux.set("FieldType", std::int64_t{field->fieldType});
+            aux.set("FieldID", std::int64_t{field->fieldId});
+        }
+        if (field->fieldType == kMemo) {
+            aux.set("ContentsMemo", withLineEnds(field->memoValue));
+        } else if (isStringType(field->fieldType)) {
+            aux.set("ContentsString", field->stringValue);
+            written.phone = written.phone || field->fieldType == kPhone;
+            written.email = written.email || field->fieldType == kEmail;
+            written.internet = written.internet || field->fieldType == kInternet;
+        } else if (isDateType(field->fieldType)) {
+            aux.set("ContentsDate", dateOrNull(field->dateValue));
+            aux.set("FieldType", std::int64_t{kDate});
+        }
+        if (titleIds.find("," + std::to_string(field->fieldId) + ",") != std::string::npos) {
+            aux.set("AsTitle", "1");
+            ++titleCount;
+        }
+        aux.post();
+    }
+
+    reopen(aux, allRows, {id});
+    std::int64_t rno = 0;
+    for (; !aux.eof(); aux.next()) {
+        aux.edit();
+        aux.set("Rno", rno++);
+        if (titleCount != 0 && aux.text("AsTitle") == "1") {
+            written.title += titlePartOf(aux) + " ";
+        }
+        aux.post();
+    }
+    aux.close();
+    return written;
+}
+
+common::DateTime ContactsStore::NextContactReminder(db::Query& query, db::Query& aux) {
+    std::int64_t lead = query.integer("Remind_Before");
+    if (query.integer("Remind_Before_Val") == 1)
+        lead *= 7;
+    const auto today = common::dateOnly(clock_());
+
+    common::DateTime best = 0;
+    if (!query.isNull("Birthday")) {
+        best = common::dateOnly(NextDate(query.real("Birthday"), lead, today));
+    }
+    reopen(aux,
+           "select ContentsDate from ContactsFields where OwnerID = ?1 and FieldType = 4 "
+           "and ContentsDate is not null",
+           {query.integer("ID")});
+    for (; !aux.eof(); aux.next()) {
+        const auto day = NextDate(aux.real("ContentsDate"), lead, today);
+        if (common::isEmptyDate(best) || day < best)
+            best = common::dateOnly(day);
+    }
+    aux.close();
+    return best;
+}
+
+void ContactsStore::AddDeviceField(xAddrBookData& contact, std::int32_t rno,
+                                   std::string_view fieldName, std::string_view valueText) {
+    if (!fieldMap_.isSelected(fieldName))
+        return;
+    auto& query = database_.q_ab_fields;
+    reopen(query,
+           "select FieldType, ID from contactsfieldslist where FieldName = ?1 collate nocase "
+           "order by ID",
+           {fieldMap_.OrganizerNameOf(fieldName)});
+
+    auto field = std::make_unique<xAddrBookField>();
+    if (!query.eof()) {
+        field->fieldType = static_cast<std::int32_t>(query.integer("FieldType"));
+        field->fieldId = static_cast<std::int32_t>(query.integer("ID"));
+    }
+    field->ownerId = contact.recId;
+    field->rno = rno;
+    field->fieldName = std::string(fieldName);
+    if (field->fieldType == kMemo) {
+        field->memoValue = std::string(valueText);
+    } else if (isStringType(field->fieldType)) {
+        field->stringValue = std::string(valueText);
+    } else if (isDateType(field->fieldType)) {
+        // The handheld sends an empty date as blank text.
+        field->dateValue = trimmed(valueText).empty() ? 0.0 : common::parseShortDate(valueText);
+    }
+    contact.fields.push_back(std::move(field));
+}
+
+void ContactsStore::DeleteContactRows(std::span<const std::int32_t> ids) {
+    if (ids.empty())
+        return;
+    const auto list = idList({ids.begin(), ids.end()});
+    auto& query = database_.q_addrbook;
+    execute(query, "delete from contacts where ID in (" + list + ")", {});
+    execute(query, "delete from attachments where DatabaseID = 2 and OwnerID in (" + list + ")",
+            {});
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The organizer's contacts: a row of `contacts` plus one row of `ContactsFields` per value,
+// each pointing at its definition in the field catalogue `contactsfieldslist`. Only the
+// fields chosen in the field map take part. Writing a contact also works out again what
+// the organizer derives from its fields: the title, the has-phone, has-e-mail and
+// has-internet flags, the order of the field rows and the next birthday or anniversary
+// reminder.
+//
+// Errors of the database layer and of date conversion are not caught here; they end the
+// caller's run.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "common/Clock.h"
+#include "common/DateTime.h"
+#include "convert/Records.h"
+#include "organizerdb/FieldMap.h"
+#include "organizerdb/LoadProgress.h"
+#include "organizerdb/OrganizerDatabase.h"
+#include "organizerdb/ReminderDefaults.h"
+#include "organizerdb/RichTextConverter.h"
+
+// What new contact rows and reminders take from the organizer's preferences.
+struct ContactPreferences {
+    ReminderDefaults defaults;
+    common::DateTime birthdayReminderTime = 0;  // time of day of a birthday reminder
+};
+
+class ContactsStore {
+public:
+    ContactsStore(OrganizerDatabase& database, FieldMap& fieldMap, RichTextConverter& converter,
+                  ContactPreferences preferences, common::Clock clock = common::localNow);
+
+    // Gives every chosen field the id of its catalogue definition (`def` 'Y'), or -1.
+    void ResolveFieldIds();
+
+    // Every row of `q_addrbook` as the database left it open, with its chosen fields.
+    RecordList<xAddrBookData> LoadOrganizerContacts(LoadProgress progress);
+
+    // The contact in `query`'s current row, its fields read through `aux`; null when
+    // `query` is not open.
+    std::unique_ptr<xAddrBookData> ReadContactRow(db::Query& query, db::Query& aux);
+
+    // Writes the contact into the row of its `recId`, or into a new row when there is none,
+    // and sets `recId`. `query` is open on all contacts. Returns the row's id, or 0 when
+    // `contact` is null.
+    std::int32_t SaveContactRow(xAddrBookData* contact, db::Query& query, db::Query& aux);
+
+    // The day of the next reminder of the contact in `query`'s current row, or the empty
+    // date when it has no birthday and no anniversary.
+    common::DateTime NextContactReminder(db::Query& query, db::Query& aux);
+
+    // Adds a chosen field of a handheld contact, typed from the catalogue (any definition
+    // of that name). A date-typed value is read in the short date format; a blank one is
+    // the empty date.
+    void AddDeviceField(xAddrBookData& contact, std::int32_t rno, std::string_view fieldName,
+                        std::string_view valueText);
+
+    // Deletes these contacts and their attachments; `q_addrbook` is left closed.
+    void DeleteContactRows(std::span<const std::int32_t> ids);
+
+private:
+    // What writing the fields of a contact gave: the text of its title fields and which
+    // kinds of address were written.
+    struct WrittenFields {
+        std::string title;
+        bool phone = false;
+        bool email = false;
+        bool internet = false;
+    };
+
+    void writeNewContactDefaults(db::Query& query);
+    WrittenFields writeFields(const xAddrBookData& contact, std::int64_t id, db::Query& aux);
+
+    OrganizerDatabase& database_;
+    FieldMap& fieldMap_;
+    RichTextConverter& converter_;
+    ContactPreferences preferences_;
+    common::Clock clock_;
+};
+
+// The day on which to remind, `lead` days ahead, of the next yearly return of `date` on or
+// after `today` (midnight): that return less `lead`, but never before today. 29 February
+// falls on 1 March in years that are not leap years.
+common::DateTime NextDate(common::DateTime date, std::int64_t lead, common::DateTime today);

@@ -1,0 +1,44 @@
+#pragma once
+// The contact field map: which of the organizer's catalogue fields each symbolic name of a
+// handheld contact field stands for, and which fields the person chose to synchronize. It
+// is loaded once per run from the profile file ab_fields.map beside the program; names are
+// matched without regard to case.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One chosen field. `catalogueId` is the organizer's catalogue row that the contacts store
+// resolved for it, or -1 when there is none (or it has not been resolved yet).
+struct SelectedField {
+    std::string name;
+    std::int32_t catalogueId = -1;
+};
+
+struct FieldMap {
+    // The keys of [ab_fields] in file order, and the value of each at the same position (a
+    // key without a value stands for itself).
+    std::vector<std::string> keys;
+    std::vector<std::string> values;
+    // The keys of [ab_included_fields] in file order.
+    std::vector<SelectedField> selected;
+
+    // The organizer's name of a symbolic name; empty when the map does not have it.
+    std::string OrganizerNameOf(std::string_view fieldName) const;
+    // The symbolic name of the first entry that stands for `organizerName`; empty when none.
+    std::string FieldNameOf(std::string_view organizerName) const;
+    // The chosen entry of that symbolic name, or null when it is not chosen.
+    const SelectedField* selectedEntry(std::string_view fieldName) const;
+    bool isSelected(std::string_view fieldName) const { return selectedEntry(fieldName); }
+};
+
+inline constexpr const char* kFieldMapFileName = "ab_fields.map";
+
+// Loads the map from `file`; a missing or unreadable file, or a missing section, gives
+// empty lists.
+FieldMap LoadFieldMap(const std::filesystem::path& file);
+
+// Loads the map from the folder of the running program.
+FieldMap LoadFieldMap();

@@ -1,0 +1,131 @@
+#include "organizerdb/NotesStore.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+constexpr const char* kNotesText = "select * from notes where type='1'";
+constexpr std::int64_t kNoteAttachments = 4;  // `databaseid` of the attachments of notes
+constexpr std::string_view kDroppedTitleCharacters = "\"&'*+-:;?\\";
+
+std::string idList(std::span<const std::int32_t> ids) {
+    std::string list;
+    for (std::int32_t id : ids) {
+        if (!list.empty())
+            list += ',';
+        list += std::to_string(id);
+    }
+    return list;
+}
+
+bool isBlankOrControl(char character) {
+    return static_cast<unsigned char>(character) <= ' ';
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isBlankOrControl(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlankOrControl(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace
+
+std::string noteComparisonTitle(std::string_view title) {
+    std::string cleaned;
+    cleaned.reserve(title.size());
+    for (char character : title) {
+        if (kDroppedTitleCharacters.find(character) == std::string_view::npos) {
+            cleaned += character;
+        }
+    }
+    return cleaned;
+}
+
+NotesStore::NotesStore(OrganizerDatabase& database, RichTextConverter& converter)
+    : database_(database), converter_(converter) {}
+
+RecordList<xNoteData> NotesStore::LoadOrganizerNotes(LoadProgress progress) {
+    db::Query& query = database_.q_notes;
+    query.close();
+    query.setText(kNotesText);
+    query.open();
+    query.first();
+    const std::size_t count = query.recordCount();
+    RecordList<xNoteData> notes;
+    notes.reserve(count);
+    progress.start();
+    for (std::size_t i = 0; i < count; ++i) {
+        notes.push_back(ReadNoteRow(query));
+        query.next();
+        progress.after(i, count);
+    }
+    return notes;
+}
+
+std::unique_ptr<xNoteData> NotesStore::ReadNoteRow(const db::Query& query) {
+    if (!query.isOpen())
+        return nullptr;
+    auto note = std::make_unique<xNoteData>();
+    note->title = query.text("title");
+    const db::Bytes description = query.bytes("description");
+    if (!description.empty()) {
+        setBuffer(note->content, note->contentLength, converter_.DescriptionToRtf(description));
+    }
+    note->recId = static_cast<std::int32_t>(query.integer("id"));
+    return note;
+}
+
+std::int32_t NotesStore::SaveNoteRow(xNoteData& note, db::Query& query) {
+    if (!query.isOpen())
+        return 0;
+    query.first();
+    if (query.locate("id", std::int64_t{note.recId})) {
+        query.edit();
+    } else {
+        query.append();
+    }
+    query.set("type", std::string("1"));
+    query.set("hasattachment", std::string("N"));
+    query.set("title", note.title);
+    if (note.content) {
+        query.set("description", converter_.RtfToDescription(bufferText(note.content)));
+    }
+    query.post();
+    note.recId = static_cast<std::int32_t>(query.integer("id"));
+    return note.recId;
+}
+
+bool NotesStore::NotesMatch(xNoteData& organizerNote, xNoteData& deviceNote) {
+    // Titles are compared with upper and lower case distinct, as the organizer compares them.
+    if (noteComparisonTitle(organizerNote.title) != noteComparisonTitle(deviceNote.title)) {
+        return false;
+    }
+    if (comparableText(organizerNote) != comparableText(deviceNote))
+        return false;
+    organizerNote.oid = deviceNote.oid;
+    deviceNote.recId = organizerNote.recId;
+    return true;
+}
+
+std::string NotesStore::comparableText(const xNoteData& note) {
+    if (!note.content)
+        return {};
+    return std::string(trimmed(converter_.RtfToText(bufferText(note.content))));
+}
+
+void NotesStore::DeleteNoteRows(std::span<const std::int32_t> ids) {
+    if (ids.empty())
+        return;
+    db::Query& query = database_.q_notes;
+    const std::string list = idList(ids);
+    query.close();
+    query.setText("delete from notes where id in (" + list + ") and type='1'");
+    query.execute();
+    query.setText("delete from attachments where databaseid = " + std::to_string(kNoteAttachments) +
+                  " and ownerid in (" + list + ")");
+    query.execute();
+    query.setText(kNotesText);
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The organizer's notes: reading the rows of `notes` into note records with their bodies as
+// RTF, writing note records back, deleting notes with their attachments, and telling whether
+// an organizer note and a handheld note are the same note.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "convert/Records.h"
+#include "organizerdb/LoadProgress.h"
+#include "organizerdb/OrganizerDatabase.h"
+#include "organizerdb/RichTextConverter.h"
+
+// A title as notes are paired by it: without the ten characters (" & ' * + - : ; ? \) that a
+// title loses on its way to the handheld.
+std::string noteComparisonTitle(std::string_view title);
+
+class NotesStore {
+public:
+    NotesStore(OrganizerDatabase& database, RichTextConverter& converter);
+
+    // Every organizer note, in the order of `q_notes`, which is opened afresh on them.
+    RecordList<xNoteData> LoadOrganizerNotes(LoadProgress progress);
+
+    // The record of the query's current row; null when the query is not open.
+    std::unique_ptr<xNoteData> ReadNoteRow(const db::Query& query);
+
+    // Writes `note` over the row whose id is `note.recId`, or into a new row when there is
+    // none, and sets `note.recId` to the row's id, which it returns. `query` must be open on
+    // the organizer's notes; a closed query writes nothing and gives 0.
+    std::int32_t SaveNoteRow(xNoteData& note, db::Query& query);
+
+    // True when the two notes have the same title, apart from the characters the handheld
+    // drops (upper and lower case distinct), and the same text, apart from formatting and
+    // surrounding blanks. Then the handheld's oid is copied into `organizerNote` and the
+    // organizer's id into `deviceNote`.
+    bool NotesMatch(xNoteData& organizerNote, xNoteData& deviceNote);
+
+    // Deletes the notes with these ids and their attachments. Leaves `q_notes` closed on the
+    // organizer's notes. An empty list deletes nothing.
+    void DeleteNoteRows(std::span<const std::int32_t> ids);
+
+private:
+    std::string comparableText(const xNoteData& note);
+
+    OrganizerDatabase& database_;
+    RichTextConverter& converter_;
+};

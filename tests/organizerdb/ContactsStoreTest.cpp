@@ -1,0 +1,529 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TempFolder.h"
+#include "common/ConversionError.h"
+#include "common/DateTime.h"
+#include "organizerdb/ContactsStore.h"
+#include "organizerdb/FieldMap.h"
+#include "organizerdb/OrganizerDatabase.h"
+#include "organizerdb/PasswordPrompt.h"
+#include "platform/db/Connection.h"
+#include "platform/db/ConnectionText.h"
+#include "platform/db/Query.h"
+#include "platform/win/Reporting.h"
+#include "quillery/QuillerySchema.h"
+
+namespace {
+
+using common::DateTime;
+
+DateTime date(int year, int month, int day) {
+    return common::encodeDateTime({.year = year, .month = month, .day = day});
+}
+
+class NeverAskedPrompt final : public PasswordPrompt {
+public:
+    std::string AskPassword(bool) override {
+        ADD_FAILURE() << "the password prompt was shown";
+        return {};
+    }
+};
+
+// One row of ContactsFields as a test reads it back.
+struct FieldRow {
+    std::int64_t rno = 0;
+    std::int64_t fieldId = 0;
+    std::int64_t type = 0;
+    std::optional<std::string> memo;
+    std::optional<std::string> text;
+    std::optional<DateTime> day;
+};
+
+FieldMap testFieldMap() {
+    FieldMap map;
+    const std::vector<std::pair<std::string, std::string>> entries = {
+        {"AB_FIRSTNAME", "First Name"},   {"AB_LASTNAME", "Last Name"},
+        {"AB_WORKTEL", "Business Phone"}, {"AB_HOMETEL", "Home Phone"},
+        {"AB_EMAIL", "E-mail"},           {"AB_SPOUSE", "Spouse"},
+        {"AB_ANNIVESARY", "Anniversary"}, {"AB_COMPANY", "Company"}};
+    for (const auto& [key, value] : entries) {
+        map.keys.push_back(key);
+        map.values.push_back(value);
+        if (key != "AB_COMPANY")
+            map.selected.push_back({key, -1});
+    }
+    return map;
+}
+
+class ContactsStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto path = folder / "quillery.qdb";
+        db::Connection::createDatabase(path);
+        {
+            db::Connection connection;
+            connection.setConnectionText("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" +
+                                         db::quoteConnectionValue(path.string()));
+            connection.open();
+            quillery::createQuilleryTables(connection);
+        }
+        database = std::make_unique<OrganizerDatabase>(path, "", prompt, reporting);
+        ASSERT_TRUE(database->OpenDatabase());
+        preferences.defaults.contactsReminderAmount = 3;
+        preferences.defaults.contactsReminderUnit = 0;
+        preferences.defaults.contactsSoundOn = true;
+        preferences.defaults.contactsSoundFile = "bell.wav";
+        preferences.birthdayReminderTime = 8.0 / 24.0;
+    }
+
+    ContactsStore& store() {
+        if (!store_) {
+            store_ = std::make_unique<ContactsStore>(*database, fieldMap, converter, preferences,
+                                                     [this] { return now; });
+        }
+        return *store_;
+    }
+
+    void execute(const std::string& sql, std::vector<db::Value> parameters = {}) {
+        database->ADOConnection1.execute(sql, parameters);
+    }
+
+    std::int64_t catalogueId(const std::string& organizerName) {
+        db::Query query(database->ADOConnection1);
+        query.setText("select ID from contactsfieldslist where FieldName = ?1 and Def = 'Y'");
+        query.setParameters({organizerName});
+        query.open();
+        return query.integer("ID");
+    }
+
+    std::int64_t addContact(const std::string& title, db::Value birthday = {}) {
+        execute(
+            "insert into contacts (Type, OwnerID, Title, Birthday, Remind_Check, "
+            "Remind_Before, Remind_Before_Val) values ('1', 0, ?1, ?2, 'Y', 0, 0)",
+            {title, birthday});
+        db::Query query(database->ADOConnection1);
+        query.setText("select max(ID) as ID from contacts");
+        query.open();
+        return query.integer("ID");
+    }
+
+    void addField(std::int64_t owner, std::int64_t rno, const std::string& organizerName,
+                  std::int64_t type, db::Value memo, db::Value text, db::Value day,
+                  const char* asTitle = "0") {
+        execute(
+            "insert into ContactsFields (OwnerID, Rno, FieldType, FieldID, ContentsMemo, "
+            "ContentsString, ContentsDate, AsTitle) values (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+            {owner, rno, type, catalogueId(organizerName), memo, text, day, std::string(asTitle)});
+    }
+
+    std::vector<FieldRow> fieldRows(std::int64_t owner) {
+        db::Query query(database->ADOConnection1);
+        query.setText("select * from ContactsFields where OwnerID = ?1 order by Rno");
+        query.setParameters({owner});
+        query.open();
+        std::vector<FieldRow> rows;
+        for (; !query.eof(); query.next()) {
+            FieldRow row;
+            row.rno = query.integer("Rno");
+            row.fieldId = query.integer("FieldID");
+            row.type = query.integer("FieldType");
+            if (!query.isNull("ContentsMemo"))
+                row.memo = query.text("ContentsMemo");
+            if (!query.isNull("ContentsString"))
+                row.text = query.text("ContentsString");
+            if (!query.isNull("ContentsDate"))
+                row.day = query.real("ContentsDate");
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    // A query on the contact's row, current on it.
+    std::unique_ptr<db::Query> contactRow(std::int64_t id) {
+        auto query = std::make_unique<db::Query>(database->ADOConnection1);
+        query->setText("select * from contacts where ID = ?1");
+        query->setParameters({id});
+        query->open();
+        return query;
+    }
+
+    std::int32_t save(xAddrBookData& contact) {
+        auto& query = database->q_addrbook;
+        query.close();
+        query.setText("select * from contacts");
+        query.open();
+        return store().SaveContactRow(&contact, query, database->q_ab_fields);
+    }
+
+    TempFolder folder{"contactsstore"};
+    NeverAskedPrompt prompt;
+    win::RecordingReporting reporting;
+    std::unique_ptr<OrganizerDatabase> database;
+    RichTextConverter converter;
+    FieldMap fieldMap = testFieldMap();
+    ContactPreferences preferences;
+    DateTime now = date(2023, 6, 20) + 10.0 / 24.0;
+
+private:
+    std::unique_ptr<ContactsStore> store_;
+};
+
+TEST(NextDateTest, RemindsOfTheNextYearlyReturn) {
+    struct Case {
+        const char* what;
+        DateTime birthday;
+        std::int64_t lead;
+        DateTime today;
+        DateTime expected;
+    };
+    const Case cases[] = {
+        {"29 February in a common year", date(1980, 2, 29), 0, date(2023, 2, 1), date(2023, 3, 1)},
+        {"29 February in a leap year", date(1980, 2, 29), 0, date(2024, 2, 1), date(2024, 2, 29)},
+        {"passed this year", date(1970, 6, 10), 7, date(2023, 6, 20), date(2024, 6, 3)},
+        {"lead reaches back past today", date(1970, 6, 25), 7, date(2023, 6, 20),
+         date(2023, 6, 20)},
+        {"lead ahead of today", date(1970, 7, 10), 7, date(2023, 6, 20), date(2023, 7, 3)},
+        {"on the day itself", date(1970, 6, 20), 0, date(2023, 6, 20), date(2023, 6, 20)},
+        {"next January, lead window open", date(1970, 1, 2), 7, date(2023, 12, 30),
+         date(2023, 12, 30)},
+        {"next January, lead window not yet open", date(1970, 1, 20), 7, date(2023, 12, 30),
+         date(2024, 1, 13)},
+        {"next January, reminder today", date(1970, 1, 2), 3, date(2023, 12, 30),
+         date(2023, 12, 30)},
+        {"29 February from the end of a common year", date(1980, 2, 29), 0, date(2023, 12, 31),
+         date(2024, 2, 29)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(common::formatShortDate(NextDate(c.birthday, c.lead, c.today)),
+                  common::formatShortDate(c.expected))
+            << c.what;
+    }
+}
+
+TEST_F(ContactsStoreTest, ResolvesOnlyTheCatalogueOwnDefinitionsAndRestoresTheQuery) {
+    execute(
+        "insert into contactsfieldslist (FieldName, FieldType, Def) values "
+        "('Pet', 0, 'N')");
+    fieldMap.keys.push_back("AB_PET");
+    fieldMap.values.push_back("Pet");
+    fieldMap.selected.push_back({"ab_pet", -1});
+    fieldMap.selected.push_back({"AB_UNMAPPED", 7});
+    database->q_ab_fields.setText("select * from ContactsFields");
+
+    store().ResolveFieldIds();
+
+    EXPECT_EQ(fieldMap.selectedEntry("AB_WORKTEL")->catalogueId, catalogueId("Business Phone"));
+    EXPECT_EQ(fieldMap.selectedEntry("AB_PET")->catalogueId, -1);
+    EXPECT_EQ(fieldMap.selectedEntry("AB_UNMAPPED")->catalogueId, -1);
+    EXPECT_EQ(database->q_ab_fields.text(), "select * from ContactsFields");
+    EXPECT_TRUE(database->q_ab_fields.isOpen());
+
+    // The handheld side still finds the field, whatever its definition.
+    xAddrBookData contact;
+    contact.recId = 12;
+    store().AddDeviceField(contact, 4, "AB_PET", "Rex");
+    ASSERT_EQ(contact.fields.size(), 1u);
+    EXPECT_GT(contact.fields[0]->fieldId, 0);
+    EXPECT_EQ(contact.fields[0]->memoValue, "Rex");
+    EXPECT_EQ(contact.fields[0]->ownerId, 12);
+    EXPECT_EQ(contact.fields[0]->rno, 4);
+}
+
+TEST_F(ContactsStoreTest, TheShippedMapResolvesEveryFieldInTheCatalogue) {
+    fieldMap = LoadFieldMap();
+    store().ResolveFieldIds();
+    ASSERT_FALSE(fieldMap.selected.empty());
+    for (const auto& entry : fieldMap.selected) {
+        EXPECT_NE(entry.catalogueId, -1) << entry.name;
+    }
+}
+
+TEST_F(ContactsStoreTest, AddDeviceFieldTypesValuesFromTheCatalogue) {
+    xAddrBookData contact;
+    store().AddDeviceField(contact, 0, "ab_worktel", "555-1");
+    store().AddDeviceField(contact, 1, "AB_COMPANY", "not chosen");
+    store().AddDeviceField(contact, 2, "AB_ANNIVESARY", "2001-02-14");
+    store().AddDeviceField(contact, 3, "AB_SPOUSE", " Eve ");
+    store().AddDeviceField(contact, 4, "AB_ANNIVESARY", "");
+
+    ASSERT_EQ(contact.fields.size(), 4u);
+    EXPECT_EQ(contact.fields[0]->fieldType, 1);
+    EXPECT_EQ(contact.fields[0]->fieldId, catalogueId("Business Phone"));
+    EXPECT_EQ(contact.fields[0]->stringValue, "555-1");
+    EXPECT_EQ(contact.fields[0]->fieldName, "ab_worktel");
+    EXPECT_EQ(contact.fields[1]->fieldType, 4);
+    EXPECT_EQ(contact.fields[1]->dateValue, date(2001, 2, 14));
+    EXPECT_EQ(contact.fields[2]->memoValue, " Eve ");
+    EXPECT_TRUE(common::isEmptyDate(contact.fields[3]->dateValue));
+
+    EXPECT_THROW(store().AddDeviceField(contact, 5, "AB_ANNIVESARY", "14 Feb"),
+                 common::ConversionError);
+    EXPECT_EQ(contact.fields.size(), 4u);
+}
+
+TEST_F(ContactsStoreTest, LoadsContactsWithTheirChosenFields) {
+    const auto ann = addContact("Lee Ann", date(1980, 5, 4));
+    addField(ann, 0, "First Name", 0, std::string("Ann\r\nMarie"), {}, {});
+    addField(ann, 1, "Business Phone", 1, {}, std::string("555-1"), {});
+    addField(ann, 2, "Company", 0, std::string("not chosen"), {}, {});
+    addField(ann, 3, "Anniversary", 4, {}, {}, date(2001, 2, 14));
+    addField(ann, 4, "Home Phone", 1, {}, {}, {});  // no value at all
+    execute("update ContactsFields set Deleted = 'Y' where Rno = 4");
+    addField(ann, 5, "E-mail", 2, {}, std::string("gone@example.org"), {});
+    execute("update ContactsFields set Deleted = 'Y' where Rno = 5");
+    const auto bob = addContact("Bob");
+    execute("insert into contacts (Type, Title) values ('2', 'a group')");
+    xAddrBookData withNotes;
+    withNotes.recId = static_cast<std::int32_t>(bob);
+    withNotes.name = "Bob";
+    setBuffer(withNotes.notes, withNotes.notesLength, "call back");
+    save(withNotes);
+    database->q_addrbook.close();
+    database->q_addrbook.setText("select * from Contacts where type='1'");
+    database->q_addrbook.open();
+
+    const auto contacts = store().LoadOrganizerContacts({reporting, reporting});
+
+    ASSERT_EQ(contacts.size(), 2u);
+    const auto& first = *contacts[0];
+    EXPECT_EQ(first.recId, ann);
+    EXPECT_EQ(first.name, "Lee Ann");
+    EXPECT_EQ(first.birthday, date(1980, 5, 4));
+    EXPECT_FALSE(first.notes.has_value());
+    ASSERT_EQ(first.fields.size(), 3u);
+    EXPECT_EQ(first.fields[0]->fieldName, "AB_FIRSTNAME");
+    EXPECT_EQ(first.fields[0]->memoValue, "Ann\r\nMarie\r\n");
+    EXPECT_EQ(first.fields[0]->ownerId, ann);
+    EXPECT_EQ(first.fields[1]->fieldName, "AB_WORKTEL");
+    EXPECT_EQ(first.fields[1]->stringValue, "555-1");
+    EXPECT_EQ(first.fields[1]->fieldId, catalogueId("Business Phone"));
+    EXPECT_EQ(first.fields[2]->fieldName, "AB_ANNIVESARY");
+    EXPECT_EQ(first.fields[2]->rno, 3);
+    EXPECT_EQ(first.fields[2]->fieldType, 4);
+    EXPECT_EQ(first.fields[2]->dateValue, date(2001, 2, 14));
+    EXPECT_EQ(bufferText(contacts[1]->notes), "call back");
+    EXPECT_EQ(contacts[1]->notesLength, 9);
+    EXPECT_EQ(reporting.barPositions, (std::vector<int>{0, 0, 50}));
+}
+
+TEST_F(ContactsStoreTest, NewContactFromTheHandheldGetsDefaultsFlagsAndReminder) {
+    store().ResolveFieldIds();
+    xAddrBookData contact;
+    contact.name = "Lee Ann";
+    contact.birthday = date(1980, 7, 10);
+    store().AddDeviceField(contact, 0, "AB_FIRSTNAME", "Ann");
+    store().AddDeviceField(contact, 1, "AB_WORKTEL", "555-1");
+    store().AddDeviceField(contact, 2, "AB_HOMETEL", "555-2");
+    store().AddDeviceField(contact, 3, "AB_ANNIVESARY", "2001-07-01");
+
+    const auto id = save(contact);
+
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(contact.recId, id);
+    const auto row = contactRow(id);
+    EXPECT_EQ(row->text("Type"), "1");
+    EXPECT_EQ(row->integer("OwnerID"), 0);
+    EXPECT_EQ(row->text("Title"), "Lee Ann");
+    EXPECT_EQ(row->real("Birthday"), date(1980, 7, 10));
+    EXPECT_EQ(row->text("HasAttachment"), "N");
+    EXPECT_EQ(row->text("HasPhone"), "Y");
+    EXPECT_EQ(row->text("HasEmail"), "N");
+    EXPECT_EQ(row->text("HasInternet"), "N");
+    EXPECT_EQ(row->text("Alarm_Action"), "0");
+    EXPECT_EQ(row->text("Play_Sound"), "Y");
+    EXPECT_EQ(row->text("Sound_File"), "bell.wav");
+    EXPECT_EQ(row->integer("Remind_Before"), 3);
+    EXPECT_EQ(row->real("Modified"), now);
+    EXPECT_EQ(row->text("Remind_Check"), "Y");
+    // The birthday (10 July) is not the next date to remind of: the anniversary (1 July)
+    // is, but a date written back no longer counts as an anniversary (type 5).
+    EXPECT_EQ(row->real("Remind"), date(2023, 7, 7) + 8.0 / 24.0);
+
+    const auto rows = fieldRows(id);
+    ASSERT_EQ(rows.size(), 4u);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].rno, std::int64_t(i));
+    EXPECT_EQ(rows[0].memo, "Ann\r\n");
+    EXPECT_EQ(rows[1].text, "555-1");
+    EXPECT_EQ(rows[3].type, 5);
+    EXPECT_EQ(rows[3].day, date(2001, 7, 1));
+}
+
+TEST_F(ContactsStoreTest, ReminderTakesTheEarliestOfBirthdayAndAnniversaries) {
+    struct Case {
+        const char* what;
+        db::Value birthday;
+        std::int64_t lead;
+        std::int64_t unit;
+        std::vector<DateTime> anniversaries;
+        DateTime expected;
+    };
+    const Case cases[] = {
+        {"anniversary first", date(1980, 7, 10), 0, 0, {date(2001, 7, 1)}, date(2023, 7, 1)},
+        {"birthday first", date(1980, 6, 22), 0, 0, {date(2001, 7, 1)}, date(2023, 6, 22)},
+        {"anniversary alone, a week ahead", {}, 1, 1, {date(2001, 7, 1)}, date(2023, 6, 24)},
+        {"two anniversaries", {}, 0, 0, {date(2001, 9, 1), date(2002, 8, 1)}, date(2023, 8, 1)},
+        {"nothing to remind of", {}, 0, 0, {}, 0},
+    };
+    for (const auto& c : cases) {
+        const auto id = addContact("x", c.birthday);
+        execute("update contacts set Remind_Before = ?1, Remind_Before_Val = ?2 where ID = ?3",
+                {c.lead, c.unit, id});
+        for (const auto day : c.anniversaries)
+            addField(id, 0, "Anniversary", 4, {}, {}, day);
+        const auto row = contactRow(id);
+        EXPECT_EQ(store().NextContactReminder(*row, database->q_ab_fields), c.expected) << c.what;
+    }
+}
+
+TEST_F(ContactsStoreTest, ContactWithoutDatesGetsNoReminderDay) {
+    const auto id = addContact("Nobody");
+    xAddrBookData contact;
+    contact.recId = static_cast<std::int32_t>(id);
+    contact.name = "Nobody";
+    save(contact);
+    EXPECT_TRUE(contactRow(id)->isNull("Remind"));
+}
+
+TEST_F(ContactsStoreTest, TitleComesFromTheTitleFieldsInFieldOrder) {
+    store().ResolveFieldIds();
+    const auto id = addContact("old title");
+    addField(id, 0, "First Name", 0, std::string("Ann"), {}, {}, "1");
+    addField(id, 1, "Last Name", 0, std::string("Lee"), {}, {}, "1");
+    xAddrBookData contact;
+    contact.recId = static_cast<std::int32_t>(id);
+    contact.name = "whatever";
+    store().AddDeviceField(contact, 0, "AB_LASTNAME", "  Lee ");
+    store().AddDeviceField(contact, 1, "AB_FIRSTNAME", "Ann");
+
+    save(contact);
+
+    EXPECT_EQ(contactRow(id)->text("Title"), "Ann Lee");
+}
+
+TEST_F(ContactsStoreTest, WithoutTitleFieldsTheNameIsTheTitle) {
+    store().ResolveFieldIds();
+    const auto id = addContact("old title");
+    addField(id, 0, "First Name", 0, std::string("Ann"), {}, {});
+    xAddrBookData contact;
+    contact.recId = static_cast<std::int32_t>(id);
+    contact.name = "Lee Ann";
+    store().AddDeviceField(contact, 0, "AB_FIRSTNAME", "Anne");
+
+    save(contact);
+
+    EXPECT_EQ(contactRow(id)->text("Title"), "Lee Ann");
+}
+
+TEST_F(ContactsStoreTest, NewFieldRowsFollowTheOldOnesAndAllAreRenumbered) {
+    store().ResolveFieldIds();
+    const auto id = addContact("Ann");
+    addField(id, 5, "Spouse", 0, std::string("Bo"), {}, {});
+    // A row numbered beyond where new rows start stays behind them.
+    addField(id, 20000, "Company", 0, std::string("Acme"), {}, {});
+    xAddrBookData contact;
+    contact.recId = static_cast<std::int32_t>(id);
+    store().AddDeviceField(contact, 0, "AB_EMAIL", "ann@example.org");
+    store().AddDeviceField(contact, 1, "AB_WORKTEL", "555-1");
+
+    save(contact);
+
+    const auto rows = fieldRows(id);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].fieldId, catalogueId("Spouse"));
+    EXPECT_EQ(rows[1].fieldId, catalogueId("E-mail"));
+    EXPECT_EQ(rows[2].fieldId, catalogueId("Business Phone"));
+    EXPECT_EQ(rows[3].fieldId, catalogueId("Company"));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].rno, std::int64_t(i));
+    // The chosen spouse field the handheld did not send is emptied; the company is not
+    // chosen and keeps its value.
+    EXPECT_FALSE(rows[0].memo.has_value());
+    EXPECT_EQ(rows[3].memo, "Acme");
+    const auto row = contactRow(id);
+    EXPECT_EQ(row->text("HasPhone"), "Y");
+    EXPECT_EQ(row->text("HasEmail"), "Y");
+    EXPECT_EQ(row->text("HasInternet"), "N");
+}
+
+TEST_F(ContactsStoreTest, WithoutResolvedIdsNoValueIsCleared) {
+    // ResolveFieldIds not called: no chosen field has a catalogue id.
+    const auto id = addContact("Ann");
+    addField(id, 0, "Spouse", 0, std::string("Bo"), {}, {});
+    xAddrBookData contact;
+    contact.recId = static_cast<std::int32_t>(id);
+    store().AddDeviceField(contact, 0, "AB_WORKTEL", "555-1");
+
+    save(contact);
+
+    const auto rows = fieldRows(id);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].memo, "Bo");
+    EXPECT_EQ(rows[1].text, "555-1");
+}
+
+TEST_F(ContactsStoreTest, ContactWithoutFieldsKeepsItsRows) {
+    store().ResolveFieldIds();
+    const auto id = addContact("Ann");
+    execute("update contacts set HasPhone = 'Y' where ID = ?1", {id});
+    addField(id, 7, "Business Phone", 1, {}, std::string("555-1"), {});
+    xAddrBookData contact;
+    contact.recId = static_cast<std::int32_t>(id);
+    contact.name = "Ann Lee";
+
+    save(contact);
+
+    const auto rows = fieldRows(id);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].rno, 7);
+    EXPECT_EQ(rows[0].text, "555-1");
+    const auto row = contactRow(id);
+    EXPECT_EQ(row->text("Title"), "Ann Lee");
+    EXPECT_EQ(row->text("HasPhone"), "N");
+    EXPECT_EQ(row->text("HasEmail"), "N");
+    EXPECT_EQ(row->text("HasInternet"), "N");
+}
+
+TEST_F(ContactsStoreTest, SaveWithoutContactWritesNothing) {
+    database->q_addrbook.close();
+    database->q_addrbook.setText("select * from contacts");
+    database->q_addrbook.open();
+    EXPECT_EQ(store().SaveContactRow(nullptr, database->q_addrbook, database->q_ab_fields), 0);
+}
+
+TEST_F(ContactsStoreTest, DeletesContactsAndOnlyTheirAttachments) {
+    const auto ann = addContact("Ann");
+    const auto bob = addContact("Bob");
+    const auto cid = addContact("Cid");
+    for (const auto owner : {ann, bob, cid}) {
+        execute("insert into attachments (OwnerID, DatabaseID, Name) values (?1, 2, 'a')", {owner});
+        execute("insert into attachments (OwnerID, DatabaseID, Name) values (?1, 1, 'b')", {owner});
+    }
+    const std::vector<std::int32_t> ids = {static_cast<std::int32_t>(ann),
+                                           static_cast<std::int32_t>(cid)};
+
+    store().DeleteContactRows(ids);
+
+    EXPECT_FALSE(database->q_addrbook.isOpen());
+    db::Query query(database->ADOConnection1);
+    query.setText("select ID from contacts");
+    query.open();
+    ASSERT_EQ(query.recordCount(), 1u);
+    EXPECT_EQ(query.integer("ID"), bob);
+    query.setText("select OwnerID, DatabaseID from attachments order by OwnerID, DatabaseID");
+    query.open();
+    std::vector<std::pair<std::int64_t, std::int64_t>> left;
+    for (; !query.eof(); query.next()) {
+        left.emplace_back(query.integer("OwnerID"), query.integer("DatabaseID"));
+    }
+    EXPECT_EQ(left, (std::vector<std::pair<std::int64_t, std::int64_t>>{
+                        {ann, 1}, {bob, 1}, {bob, 2}, {cid, 1}}));
+}
+
+}  // namespace

@@ -1,0 +1,290 @@
+// The notes store against a real organizer database file, and the pairing of notes.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "TempFolder.h"
+#include "organizerdb/NotesStore.h"
+#include "organizerdb/OrganizerDatabase.h"
+#include "organizerdb/PasswordPrompt.h"
+#include "organizerdb/RichTextConverter.h"
+#include "platform/db/Connection.h"
+#include "platform/db/ConnectionText.h"
+#include "platform/db/Query.h"
+#include "platform/win/Reporting.h"
+#include "quillery/QuillerySchema.h"
+
+namespace {
+
+using Columns = std::vector<std::pair<std::string, db::Value>>;
+
+class NeverAskedPrompt final : public PasswordPrompt {
+public:
+    std::string AskPassword(bool) override {
+        ADD_FAILURE() << "the password prompt was shown";
+        return {};
+    }
+};
+
+std::string rtf(const std::string& body) {
+    return "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 " + body + "\\par}";
+}
+
+xNoteData makeNote(std::int32_t oid, std::int32_t recId, std::string title,
+                   std::optional<std::string> content) {
+    xNoteData note;
+    note.oid = oid;
+    note.recId = recId;
+    note.title = std::move(title);
+    if (content)
+        setBuffer(note.content, note.contentLength, *content);
+    return note;
+}
+
+class NotesStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto path = folder / "quillery.qdb";
+        db::Connection::createDatabase(path);
+        {
+            db::Connection connection;
+            connection.setConnectionText("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" +
+                                         db::quoteConnectionValue(path.string()));
+            connection.open();
+            quillery::createQuilleryTables(connection);
+        }
+        database = std::make_unique<OrganizerDatabase>(path, "", prompt, reporting);
+        ASSERT_TRUE(database->OpenDatabase());
+        store = std::make_unique<NotesStore>(*database, converter);
+    }
+
+    std::int64_t insert(const std::string& table, const Columns& columns) {
+        std::string names;
+        std::string marks;
+        std::vector<db::Value> values;
+        for (const auto& [name, value] : columns) {
+            names += (names.empty() ? "" : ", ") + name;
+            marks += (marks.empty() ? "?" : ", ?") + std::to_string(values.size() + 1);
+            values.push_back(value);
+        }
+        database->ADOConnection1.execute(
+            "insert into " + table + " (" + names + ") values (" + marks + ")", values);
+        return select("select max(ID) as id from " + table)->integer("id");
+    }
+    std::int64_t insertNote(const std::string& type, const std::string& title,
+                            const std::optional<std::string>& body) {
+        Columns columns = {{"Type", type}, {"Title", title}};
+        if (body) {
+            const auto description = converter.RtfToDescription(*body);
+            columns.emplace_back("Description", db::Bytes(description.begin(), description.end()));
+        }
+        return insert("notes", columns);
+    }
+
+    std::unique_ptr<db::Query> select(const std::string& sql, std::vector<db::Value> params = {}) {
+        auto query = std::make_unique<db::Query>(database->ADOConnection1);
+        query->setText(sql);
+        query->setParameters(std::move(params));
+        query->open();
+        return query;
+    }
+    std::unique_ptr<db::Query> noteRow(std::int64_t id) {
+        auto query = select("select * from notes where ID = ?1", {id});
+        EXPECT_EQ(query->recordCount(), 1u);
+        return query;
+    }
+
+    // q_notes opened as the notes stage opens it before writing.
+    db::Query& writingQuery() {
+        db::Query& query = database->q_notes;
+        query.setText("select * from notes where type='1'");
+        query.open();
+        return query;
+    }
+
+    TempFolder folder{"notesstore"};
+    NeverAskedPrompt prompt;
+    win::RecordingReporting reporting;
+    std::unique_ptr<OrganizerDatabase> database;
+    RichTextConverter converter;
+    std::unique_ptr<NotesStore> store;
+};
+
+TEST_F(NotesStoreTest, LoadsTheNotesOfTypeOneWithTheirBodiesAsRtf) {
+    // q_notes was opened before these rows existed; the loader opens it afresh.
+    const std::int64_t first = insertNote("1", "Groceries", rtf("{\\b Milk} and eggs"));
+    insertNote("2", "A folder", rtf("not a note"));
+    const std::int64_t second = insertNote("1", "Empty", std::nullopt);
+
+    RecordList<xNoteData> notes = store->LoadOrganizerNotes({reporting, reporting});
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0]->recId, first);
+    EXPECT_EQ(notes[0]->oid, 0);
+    EXPECT_EQ(notes[0]->title, "Groceries");
+    ASSERT_TRUE(notes[0]->content);
+    EXPECT_EQ(notes[0]->contentLength, static_cast<std::int32_t>(notes[0]->content->size()));
+    EXPECT_EQ(converter.RtfToText(bufferText(notes[0]->content)), "Milk and eggs");
+    EXPECT_NE(bufferText(notes[0]->content).find("\\b"), std::string::npos);
+
+    EXPECT_EQ(notes[1]->recId, second);
+    EXPECT_FALSE(notes[1]->content);
+    EXPECT_EQ(notes[1]->contentLength, 0);
+
+    EXPECT_EQ(reporting.barPositions, (std::vector<int>{0, 0, 50}));
+    EXPECT_EQ(reporting.pumpCalls, 2);
+}
+
+TEST_F(NotesStoreTest, ReadingFromAClosedQueryGivesNoRecord) {
+    db::Query closed(database->ADOConnection1);
+    EXPECT_EQ(store->ReadNoteRow(closed), nullptr);
+}
+
+TEST_F(NotesStoreTest, ANewRowGetsOnlyTypeAttachmentFlagTitleAndBody) {
+    xNoteData note = makeNote(77, 0, "It's \"quoted\"; -- too", rtf("Hello"));
+    const std::int32_t id = store->SaveNoteRow(note, writingQuery());
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(note.recId, id);
+
+    auto row = noteRow(id);
+    EXPECT_EQ(row->text("Type"), "1");
+    EXPECT_EQ(row->text("HasAttachment"), "N");
+    EXPECT_EQ(row->text("Title"), "It's \"quoted\"; -- too");
+    EXPECT_EQ(converter.DescriptionToText(row->bytes("Description")), "Hello");
+    for (const char* untouched : {"OwnerID", "SortNo", "Category", "Modified", "Deleted"}) {
+        EXPECT_TRUE(row->isNull(untouched)) << untouched;
+    }
+}
+
+TEST_F(NotesStoreTest, WritingOverARowKeepsItsOtherColumns) {
+    const std::int64_t id = insert("notes", {{"Type", "1"},
+                                             {"Title", "old"},
+                                             {"HasAttachment", "Y"},
+                                             {"SortNo", std::int64_t{3}},
+                                             {"Category", db::Bytes{1, 2, 3}},
+                                             {"Modified", 45000.25},
+                                             {"Deleted", "N"}});
+    xNoteData note = makeNote(5, static_cast<std::int32_t>(id), "new", rtf("Body"));
+    EXPECT_EQ(store->SaveNoteRow(note, writingQuery()), id);
+
+    auto row = noteRow(id);
+    EXPECT_EQ(row->text("Title"), "new");
+    EXPECT_EQ(row->text("HasAttachment"), "N");
+    EXPECT_EQ(converter.DescriptionToText(row->bytes("Description")), "Body");
+    EXPECT_EQ(row->integer("SortNo"), 3);
+    EXPECT_EQ(row->bytes("Category"), (db::Bytes{1, 2, 3}));
+    EXPECT_EQ(row->real("Modified"), 45000.25);
+    EXPECT_EQ(row->text("Deleted"), "N");
+    EXPECT_EQ(select("select count(*) as n from notes")->integer("n"), 1);
+}
+
+TEST_F(NotesStoreTest, ANoteWithoutContentKeepsTheRowsBody) {
+    const std::int64_t id = insertNote("1", "kept body", rtf("Stays"));
+    xNoteData note = makeNote(5, static_cast<std::int32_t>(id), "renamed", std::nullopt);
+    store->SaveNoteRow(note, writingQuery());
+    auto row = noteRow(id);
+    EXPECT_EQ(row->text("Title"), "renamed");
+    EXPECT_EQ(converter.DescriptionToText(row->bytes("Description")), "Stays");
+}
+
+TEST_F(NotesStoreTest, ARowOfAnotherTypeIsNotWrittenOver) {
+    const std::int64_t folderRow = insertNote("2", "A folder", std::nullopt);
+    xNoteData note = makeNote(5, static_cast<std::int32_t>(folderRow), "note", rtf("x"));
+    const std::int32_t id = store->SaveNoteRow(note, writingQuery());
+    EXPECT_NE(id, folderRow);
+    EXPECT_EQ(noteRow(folderRow)->text("Title"), "A folder");
+    EXPECT_EQ(noteRow(folderRow)->text("Type"), "2");
+}
+
+TEST_F(NotesStoreTest, AClosedQueryWritesNothing) {
+    xNoteData note = makeNote(5, 0, "lost?", rtf("x"));
+    db::Query closed(database->ADOConnection1);
+    EXPECT_EQ(store->SaveNoteRow(note, closed), 0);
+    EXPECT_EQ(note.recId, 0);
+    EXPECT_EQ(select("select count(*) as n from notes")->integer("n"), 0);
+}
+
+TEST_F(NotesStoreTest, AWrittenNoteLoadsBackWithTheSameText) {
+    xNoteData note = makeNote(5, 0, "Round trip", rtf("{\\i first} line\\par second line"));
+    store->SaveNoteRow(note, writingQuery());
+    RecordList<xNoteData> notes = store->LoadOrganizerNotes({reporting, reporting});
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0]->title, "Round trip");
+    EXPECT_TRUE(store->NotesMatch(*notes[0], note));
+}
+
+TEST_F(NotesStoreTest, DeletesTheListedNotesAndTheirAttachmentsOnly) {
+    const std::int64_t gone = insertNote("1", "gone", std::nullopt);
+    const std::int64_t kept = insertNote("1", "kept", std::nullopt);
+    const std::int64_t otherType = insertNote("2", "folder", std::nullopt);
+    insert("attachments", {{"DatabaseID", std::int64_t{4}}, {"OwnerID", gone}});
+    insert("attachments", {{"DatabaseID", std::int64_t{4}}, {"OwnerID", kept}});
+    insert("attachments", {{"DatabaseID", std::int64_t{1}}, {"OwnerID", gone}});
+
+    const std::vector<std::int32_t> ids = {static_cast<std::int32_t>(gone),
+                                           static_cast<std::int32_t>(otherType)};
+    store->DeleteNoteRows(ids);
+    EXPECT_FALSE(database->q_notes.isOpen());
+    EXPECT_EQ(database->q_notes.text(), "select * from notes where type='1'");
+
+    auto notes = select("select ID from notes order by ID");
+    std::vector<std::int64_t> left;
+    for (notes->first(); !notes->eof(); notes->next())
+        left.push_back(notes->integer("ID"));
+    EXPECT_EQ(left, (std::vector<std::int64_t>{kept, otherType}));
+
+    auto attachments = select("select DatabaseID, OwnerID from attachments order by ID");
+    std::vector<std::pair<std::int64_t, std::int64_t>> owners;
+    for (attachments->first(); !attachments->eof(); attachments->next())
+        owners.emplace_back(attachments->integer("DatabaseID"), attachments->integer("OwnerID"));
+    EXPECT_EQ(owners, (std::vector<std::pair<std::int64_t, std::int64_t>>{{4, kept}, {1, gone}}));
+}
+
+TEST(NoteComparisonTitle, DropsExactlyTheTenCharactersTheHandheldCannotName) {
+    EXPECT_EQ(noteComparisonTitle("a*b&c?d+e-f\"g'h\\i:j;k"), "abcdefghijk");
+    EXPECT_EQ(noteComparisonTitle("Keep / . , ! ( ) # _ = < > | ~"),
+              "Keep / . , ! ( ) # _ = < > | ~");
+    EXPECT_EQ(noteComparisonTitle(""), "");
+}
+
+TEST_F(NotesStoreTest, NotesMatchByCleanedTitleAndPlainText) {
+    struct Case {
+        const char* name;
+        std::string organizerTitle;
+        std::optional<std::string> organizerBody;
+        std::string deviceTitle;
+        std::optional<std::string> deviceBody;
+        bool match;
+    };
+    const std::vector<Case> cases = {
+        {"identical", "Plan", rtf("Go"), "Plan", rtf("Go"), true},
+        {"colon and question mark dropped", "Trip: when?", rtf("Go"), "Trip when", rtf("Go"), true},
+        {"all ten dropped", "a*&?+-\"'\\:;b", rtf("Go"), "ab", rtf("Go"), true},
+        {"case only", "Shopping LIST", rtf("Go"), "shopping list", rtf("Go"), false},
+        {"dropped characters", "To-Do: Call", rtf("Go"), "ToDo Call", rtf("Go"), true},
+        {"other title", "Plan A", rtf("Go"), "Plan B", rtf("Go"), false},
+        {"a dropped character is not a blank", "a-b", rtf("Go"), "a b", rtf("Go"), false},
+        {"formatting only", "Plan", rtf("{\\b Go} {\\i now}"), "Plan", rtf("Go now"), true},
+        {"surrounding blanks", "Plan", rtf("   Go \\tab "), "Plan", rtf("Go"), true},
+        {"other text", "Plan", rtf("Go"), "Plan", rtf("Stop"), false},
+        {"text case counts", "Plan", rtf("Go"), "Plan", rtf("go"), false},
+        {"neither has content", "Plan", std::nullopt, "Plan", std::nullopt, true},
+        {"absent and blank content", "Plan", std::nullopt, "Plan", rtf("  "), true},
+        {"only one has text", "Plan", std::nullopt, "Plan", rtf("Go"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        xNoteData organizer = makeNote(0, 12, c.organizerTitle, c.organizerBody);
+        xNoteData device = makeNote(345, 0, c.deviceTitle, c.deviceBody);
+        EXPECT_EQ(store->NotesMatch(organizer, device), c.match);
+        EXPECT_EQ(organizer.oid, c.match ? 345 : 0);
+        EXPECT_EQ(device.recId, c.match ? 12 : 0);
+    }
+}
+
+}  // namespace
