@@ -7,6 +7,7 @@
 
 #include "common/DateTime.h"
 #include "convert/Occurrences.h"
+#include "organizerdb/IdList.h"
 
 namespace {
 
@@ -21,16 +22,6 @@ constexpr std::int64_t kChangedOccurrence = 4;
 // The columns an exception row takes over from its master once the exceptions are written.
 constexpr const char* kSharedWithMaster[] = {"Priority",   "Alarm_action", "Alarm_tasks",
                                              "Play_sound", "Sound_file",   "Category"};
-
-std::string idList(const std::vector<std::int64_t>& ids) {
-    std::string list;
-    for (std::int64_t id : ids) {
-        if (!list.empty())
-            list += ',';
-        list += std::to_string(id);
-    }
-    return list;
-}
 
 std::int64_t wholeDays(common::DateTime value) {
     return static_cast<std::int64_t>(std::trunc(value));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/AsciiCase.h"
+#include "organizerdb/IdList.h"
 
 namespace {
 
@@ -67,16 +68,6 @@ std::string withLineEnds(std::string_view text) {
 }
 
 // Ids for an in-list, built from integers only.
-std::string idList(const std::vector<std::int32_t>& ids) {
-    std::string list;
-    for (const auto id : ids) {
-        if (!list.empty())
-            list += ", ";
-        list += std::to_string(id);
-    }
-    return list;
-}
-
 db::Value dateOrNull(common::DateTime value) {
     return common::isEmptyDate(value) ? db::Value{} : db::Value{value};
 }

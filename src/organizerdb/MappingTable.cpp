@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "organizerdb/IdList.h"
+
 namespace {
 
 // What the mapping table needs to know of a kind: the organizer table its pairs point
@@ -42,16 +44,6 @@ constexpr std::string_view kDeviceAndKind = "dev_name = ?1 collate nocase and re
 const std::string kPairsStatement = "select * from sync_data where " + std::string(kDeviceAndKind);
 
 // The ids as an in-list: decimal integers joined by "," without blanks.
-std::string idList(std::span<const std::int32_t> ids) {
-    std::string list;
-    for (std::int32_t id : ids) {
-        if (!list.empty())
-            list += ',';
-        list += std::to_string(id);
-    }
-    return list;
-}
-
 // The table's DECIMAL columns hold 32-bit values; reading takes the same 32 bits back.
 std::int32_t integer32(const db::Query& query, std::string_view column) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(query.integer(column)));

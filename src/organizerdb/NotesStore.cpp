@@ -3,21 +3,13 @@
 #include <algorithm>
 #include <cctype>
 
+#include "organizerdb/IdList.h"
+
 namespace {
 
 constexpr const char* kNotesText = "select * from notes where type='1'";
 constexpr std::int64_t kNoteAttachments = 4;  // `databaseid` of the attachments of notes
 constexpr std::string_view kDroppedTitleCharacters = "\"&'*+-:;?\\";
-
-std::string idList(std::span<const std::int32_t> ids) {
-    std::string list;
-    for (std::int32_t id : ids) {
-        if (!list.empty())
-            list += ',';
-        list += std::to_string(id);
-    }
-    return list;
-}
 
 bool isBlankOrControl(char character) {
     return static_cast<unsigned char>(character) <= ' ';

@@ -4,22 +4,13 @@
 #include <utility>
 
 #include "common/DateTime.h"
+#include "organizerdb/IdList.h"
 
 namespace {
 
 constexpr const char* kTasksText = "select * from tasks where type='1'";
 constexpr std::int64_t kTaskAttachments = 1;  // `databaseid` of the attachments of tasks
 constexpr std::int32_t kMinutesPerDay = 1440;
-
-std::string idList(std::span<const std::int32_t> ids) {
-    std::string list;
-    for (std::int32_t id : ids) {
-        if (!list.empty())
-            list += ',';
-        list += std::to_string(id);
-    }
-    return list;
-}
 
 std::int64_t wholeDays(common::DateTime value) {
     return static_cast<std::int64_t>(std::trunc(value));
