@@ -26,3 +26,18 @@ constexpr std::string_view directionLabel(SyncDirection direction) {
     }
     return {};
 }
+
+// The word for a kind in the progress log: "Loading Tasks from device...".
+constexpr std::string_view kindLabel(RecordKind kind) {
+    switch (kind) {
+        case RecordKind::Contacts:
+            return "Contacts";
+        case RecordKind::Tasks:
+            return "Tasks";
+        case RecordKind::Appointments:
+            return "Appointments";
+        case RecordKind::Notes:
+            return "Notes";
+    }
+    return {};
+}

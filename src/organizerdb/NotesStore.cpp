@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cctype>
 
+#include "convert/NoteDocument.h"
 #include "organizerdb/IdList.h"
 
 namespace {
 
 constexpr const char* kNotesText = "select * from notes where type='1'";
 constexpr std::int64_t kNoteAttachments = 4;  // `databaseid` of the attachments of notes
-constexpr std::string_view kDroppedTitleCharacters = "\"&'*+-:;?\\";
 
 bool isBlankOrControl(char character) {
     return static_cast<unsigned char>(character) <= ' ';
@@ -24,17 +24,6 @@ std::string_view trimmed(std::string_view text) {
 }
 
 }  // namespace
-
-std::string noteComparisonTitle(std::string_view title) {
-    std::string cleaned;
-    cleaned.reserve(title.size());
-    for (char character : title) {
-        if (kDroppedTitleCharacters.find(character) == std::string_view::npos) {
-            cleaned += character;
-        }
-    }
-    return cleaned;
-}
 
 NotesStore::NotesStore(OrganizerDatabase& database, RichTextConverter& converter)
     : database_(database), converter_(converter) {}
@@ -91,8 +80,9 @@ std::int32_t NotesStore::SaveNoteRow(xNoteData& note, db::Query& query) {
 }
 
 bool NotesStore::NotesMatch(xNoteData& organizerNote, xNoteData& deviceNote) {
-    // Titles are compared with upper and lower case distinct, as the organizer compares them.
-    if (noteComparisonTitle(organizerNote.title) != noteComparisonTitle(deviceNote.title)) {
+    // Titles are compared as the handheld gets them, upper and lower case distinct as the
+    // organizer compares them.
+    if (cleanNoteTitle(organizerNote.title) != cleanNoteTitle(deviceNote.title)) {
         return false;
     }
     if (comparableText(organizerNote) != comparableText(deviceNote))

@@ -14,10 +14,6 @@
 #include "organizerdb/OrganizerDatabase.h"
 #include "organizerdb/RichTextConverter.h"
 
-// A title as notes are paired by it: without the ten characters (" & ' * + - : ; ? \) that a
-// title loses on its way to the handheld.
-std::string noteComparisonTitle(std::string_view title);
-
 class NotesStore {
 public:
     NotesStore(OrganizerDatabase& database, RichTextConverter& converter);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "OrganizerFile.h"
 #include "TempFolder.h"
 #include "common/ConversionError.h"
 #include "common/DateTime.h"
@@ -13,10 +14,8 @@
 #include "organizerdb/PasswordPrompt.h"
 #include "organizerdb/RichTextConverter.h"
 #include "platform/db/Connection.h"
-#include "platform/db/ConnectionText.h"
 #include "platform/db/Query.h"
 #include "platform/win/Reporting.h"
-#include "quillery/QuillerySchema.h"
 
 namespace {
 
@@ -36,14 +35,7 @@ class CalendarStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto path = folder / "quillery.qdb";
-        db::Connection::createDatabase(path);
-        {
-            db::Connection connection;
-            connection.setConnectionText("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" +
-                                         db::quoteConnectionValue(path.string()));
-            connection.open();
-            quillery::createQuilleryTables(connection);
-        }
+        createOrganizerFile(path);
         database = std::make_unique<OrganizerDatabase>(path, "", prompt, reporting);
         ASSERT_TRUE(database->OpenDatabase());
         ReminderDefaults defaults;

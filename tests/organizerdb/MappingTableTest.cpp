@@ -6,17 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "OrganizerFile.h"
 #include "TempFolder.h"
 #include "common/DateTime.h"
 #include "organizerdb/MappingTable.h"
 #include "organizerdb/OrganizerDatabase.h"
 #include "organizerdb/PasswordPrompt.h"
 #include "platform/db/Connection.h"
-#include "platform/db/ConnectionText.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Query.h"
 #include "platform/win/Reporting.h"
-#include "quillery/QuillerySchema.h"
 
 namespace {
 
@@ -40,14 +39,7 @@ class MappingTableTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto path = folder / "quillery.qdb";
-        db::Connection::createDatabase(path);
-        {
-            db::Connection connection;
-            connection.setConnectionText("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" +
-                                         db::quoteConnectionValue(path.string()));
-            connection.open();
-            quillery::createQuilleryTables(connection);
-        }
+        createOrganizerFile(path);
         database = std::make_unique<OrganizerDatabase>(path, "", prompt, reporting);
         ASSERT_TRUE(database->OpenDatabase());
         ASSERT_TRUE(reporting.messages.empty());

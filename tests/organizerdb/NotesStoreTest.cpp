@@ -9,16 +9,15 @@
 #include <utility>
 #include <vector>
 
+#include "OrganizerFile.h"
 #include "TempFolder.h"
 #include "organizerdb/NotesStore.h"
 #include "organizerdb/OrganizerDatabase.h"
 #include "organizerdb/PasswordPrompt.h"
 #include "organizerdb/RichTextConverter.h"
 #include "platform/db/Connection.h"
-#include "platform/db/ConnectionText.h"
 #include "platform/db/Query.h"
 #include "platform/win/Reporting.h"
-#include "quillery/QuillerySchema.h"
 
 namespace {
 
@@ -51,14 +50,7 @@ class NotesStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto path = folder / "quillery.qdb";
-        db::Connection::createDatabase(path);
-        {
-            db::Connection connection;
-            connection.setConnectionText("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" +
-                                         db::quoteConnectionValue(path.string()));
-            connection.open();
-            quillery::createQuilleryTables(connection);
-        }
+        createOrganizerFile(path);
         database = std::make_unique<OrganizerDatabase>(path, "", prompt, reporting);
         ASSERT_TRUE(database->OpenDatabase());
         store = std::make_unique<NotesStore>(*database, converter);
@@ -243,13 +235,6 @@ TEST_F(NotesStoreTest, DeletesTheListedNotesAndTheirAttachmentsOnly) {
     for (attachments->first(); !attachments->eof(); attachments->next())
         owners.emplace_back(attachments->integer("DatabaseID"), attachments->integer("OwnerID"));
     EXPECT_EQ(owners, (std::vector<std::pair<std::int64_t, std::int64_t>>{{4, kept}, {1, gone}}));
-}
-
-TEST(NoteComparisonTitle, DropsExactlyTheTenCharactersTheHandheldCannotName) {
-    EXPECT_EQ(noteComparisonTitle("a*b&c?d+e-f\"g'h\\i:j;k"), "abcdefghijk");
-    EXPECT_EQ(noteComparisonTitle("Keep / . , ! ( ) # _ = < > | ~"),
-              "Keep / . , ! ( ) # _ = < > | ~");
-    EXPECT_EQ(noteComparisonTitle(""), "");
 }
 
 TEST_F(NotesStoreTest, NotesMatchByCleanedTitleAndPlainText) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "OrganizerFile.h"
 #include "TempFolder.h"
 #include "common/DateTime.h"
 #include "organizerdb/OrganizerDatabase.h"
@@ -15,10 +16,8 @@
 #include "organizerdb/RichTextConverter.h"
 #include "organizerdb/TasksStore.h"
 #include "platform/db/Connection.h"
-#include "platform/db/ConnectionText.h"
 #include "platform/db/Query.h"
 #include "platform/win/Reporting.h"
-#include "quillery/QuillerySchema.h"
 
 namespace {
 
@@ -43,14 +42,7 @@ class TasksStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto path = folder / "quillery.qdb";
-        db::Connection::createDatabase(path);
-        {
-            db::Connection connection;
-            connection.setConnectionText("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" +
-                                         db::quoteConnectionValue(path.string()));
-            connection.open();
-            quillery::createQuilleryTables(connection);
-        }
+        createOrganizerFile(path);
         database = std::make_unique<OrganizerDatabase>(path, "", prompt, reporting);
         ASSERT_TRUE(database->OpenDatabase());
         ReminderDefaults defaults;

@@ -244,6 +244,9 @@ Query::~Query() = default;
 void Query::setText(std::string sql) {
     close();
     text_ = std::move(sql);
+    // The parameters belong to the statement they were given for: a new text that takes none
+    // must not run with the previous statement's values still bound.
+    parameters_.clear();
 }
 
 void Query::setParameters(std::vector<Value> parameters) {

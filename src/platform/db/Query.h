@@ -34,7 +34,8 @@ public:
     Query(const Query&) = delete;
     Query& operator=(const Query&) = delete;
 
-    // The statement; setting it closes the query. ?1, ?2, ... take the parameters in order.
+    // The statement; setting it closes the query and drops the previous statement's
+    // parameters. ?1, ?2, ... take the parameters in order.
     void setText(std::string sql);
     const std::string& text() const { return text_; }
     void setParameters(std::vector<Value> parameters);

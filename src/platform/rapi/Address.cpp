@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/PrivateFolder.h"
+
 namespace rapi {
 namespace {
 
@@ -50,22 +52,10 @@ Endpoint unixEndpoint(const std::string& path) {
 // The socket's folder: made private when we create it; one that exists must be ours and
 // closed to others, or anyone could put a socket of their own in its place.
 void preparePrivateFolder(const std::filesystem::path& folder) {
-    std::error_code error;
-    if (!std::filesystem::exists(folder, error)) {
-        std::filesystem::create_directories(folder, error);
-        if (error) {
-            throw AddressError("cannot create the folder " + folder.string() + ": " +
-                               error.message());
-        }
-        ::chmod(folder.c_str(), 0700);
-    }
-    struct stat status {};
-    if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-        throw AddressError("the socket folder " + folder.string() + " is not a folder");
-    }
-    if (status.st_uid != ::getuid() || (status.st_mode & 0077) != 0) {
-        throw AddressError("the socket folder " + folder.string() +
-                           " must belong to this user and be closed to others (mode 0700)");
+    try {
+        common::preparePrivateFolder(folder);
+    } catch (const common::PrivateFolderError& error) {
+        throw AddressError(error.what());
     }
 }
 
@@ -145,14 +135,8 @@ Address defaultAddress() {
     if (const char* configured = std::getenv("DESKBRIDGE_DEVICE"); configured && *configured) {
         return parseAddress(configured);
     }
-    std::filesystem::path folder;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
-        folder = std::filesystem::path(runtime) / "deskbridge";
-    } else {
-        folder = "/tmp/deskbridge-" + std::to_string(::getuid());
-    }
     Address address;
-    address.path = (folder / "device.sock").string();
+    address.path = (common::runtimeFolder() / "device.sock").string();
     return address;
 }
 

@@ -1,0 +1,228 @@
+#include "convert/AppointmentDocument.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "common/ExchangeNames.h"
+#include "convert/DateElement.h"
+#include "convert/DocumentValues.h"
+#include "convert/RecurrenceDocument.h"
+
+namespace {
+
+constexpr std::int32_t kMinutesPerHour = 60;
+constexpr std::int32_t kMinutesPerDay = 1440;
+constexpr std::int32_t kMinutesPerWeek = 10080;
+constexpr std::int32_t kMinutesPerUnit[] = {1, kMinutesPerHour, kMinutesPerDay, kMinutesPerWeek};
+constexpr std::int32_t kUnitCount = 4;
+
+// The handheld's true.
+constexpr std::int64_t kTrue = -1;
+
+// Dates count as the same when they agree to five decimal places of a day (0.864 seconds),
+// which absorbs the milliseconds that the handheld drops.
+constexpr double kDateSteps = 1e5;
+
+std::int64_t flagValue(bool value) {
+    return value ? kTrue : 0;
+}
+
+bool sameInstant(DateTime a, DateTime b) {
+    return std::llround(a * kDateSteps) == std::llround(b * kDateSteps);
+}
+
+bool sameDay(DateTime a, DateTime b) {
+    return std::trunc(a) == std::trunc(b);
+}
+
+// The reminder fires the lead before the start; a unit the organizer does not know leaves
+// the reminder time alone.
+void deriveReminderTime(xAppointmentData& appointment) {
+    const double amount = appointment.remindBefore;
+    switch (appointment.remindUnit) {
+        case 0:
+            appointment.reminderTime = appointment.start - amount / kMinutesPerDay;
+            break;
+        case 1:
+            appointment.reminderTime = appointment.start - amount / 24.0;
+            break;
+        case 2:
+            appointment.reminderTime = appointment.start - amount;
+            break;
+        case 3:
+            appointment.reminderTime = appointment.start - 7.0 * amount;
+            break;
+        default:
+            break;
+    }
+}
+
+enum class NestedSeries { read, ignore };
+
+void readAppointment(CXMLMgr& xml, XMLNode element, xAppointmentData& appointment,
+                     NestedSeries nested) {
+    appointment.isRecurring = 0;
+    setRepeatCode(appointment, "0");
+    appointment.endType = '0';
+
+    for (XMLNode child = xml.GetFirstChild(element); child; child = xml.GetNextSibling(child)) {
+        if (!xml.IsElement(child)) {
+            continue;
+        }
+        const std::u16string name = xml.GetNodeName(child);
+        if (name == xmlname::Oid) {
+            appointment.oid = elementNumber(xml, child);
+        } else if (name == xmlname::Subject) {
+            appointment.title = elementText(xml, child);
+        } else if (name == xmlname::Start) {
+            appointment.start = readDateElement(xml, child);
+        } else if (name == xmlname::End) {
+            appointment.end = readDateElement(xml, child);
+        } else if (name == xmlname::ReminderMinutesBeforeStart) {
+            const ReminderLead lead = reminderLeadOf(elementNumber(xml, child));
+            appointment.remindBefore = lead.remindBefore;
+            appointment.remindUnit = lead.remindUnit;
+        } else if (name == xmlname::Recurring) {
+            appointment.isRecurring = elementNumber(xml, child);
+            if (appointment.isRecurring == 0) {
+                setRepeatCode(appointment, "0");
+                appointment.endType = '0';
+            }
+        } else if (name == xmlname::ReminderSet) {
+            appointment.reminderSet = elementFlag(xml, child);
+        } else if (name == xmlname::AllDayEvent) {
+            appointment.allDay = elementFlag(xml, child);
+        } else if (name == xmlname::Notes) {
+            setBuffer(appointment.notes, appointment.notesLength, elementText(xml, child));
+        } else if (name == xmlname::Recurrence && nested == NestedSeries::read) {
+            readRecurrence(xml, child, appointment);
+        }
+    }
+
+    if (appointment.reminderSet) {
+        deriveReminderTime(appointment);
+    }
+}
+
+bool sameExceptions(xAppointmentData& q, xAppointmentData& d) {
+    if (q.exceptions.size() != d.exceptions.size()) {
+        return false;
+    }
+    // Each entry pairs with the first equivalent entry of the other side; a pair found
+    // equal is paired (its ids copied) even when a later entry then fails.
+    for (auto& qEntry : q.exceptions) {
+        bool found = false;
+        for (auto dEntry = d.exceptions.begin(); !found && dEntry != d.exceptions.end(); ++dEntry) {
+            found = appointmentsEquivalent(*qEntry, **dEntry);
+        }
+        if (!found) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool sameSeries(xAppointmentData& q, xAppointmentData& d) {
+    if (q.isRecurring == 0 || d.isRecurring == 0) {
+        return false;
+    }
+    if (q.repeatCode[0] != d.repeatCode[0] || q.repeatCode[1] != d.repeatCode[1]) {
+        return false;
+    }
+    if (q.interval != d.interval || q.repeatCount != d.repeatCount ||
+        !sameDay(q.patternEnd, d.patternEnd)) {
+        return false;
+    }
+    if (q.endType != d.endType || weekDaysOf(q) != weekDaysOf(d) || q.dayOfMonth != d.dayOfMonth ||
+        q.monthOfYear != d.monthOfYear || q.weekNumber != d.weekNumber ||
+        q.dayOfWeek != d.dayOfWeek) {
+        return false;
+    }
+    if (q.hasExceptions != d.hasExceptions) {
+        return false;
+    }
+    return !q.hasExceptions || sameExceptions(q, d);
+}
+
+}  // namespace
+
+void writeAppointmentDocument(CXMLMgr& xml, xAppointmentData& appointment, XMLNode element) {
+    appendNumberElement(xml, element, xmlname::Oid, appointment.oid);
+    appendDateElement(xml, element, xmlname::Start, appointment.start);
+    appendDateElement(xml, element, xmlname::End, appointment.end);
+    appendTextElement(xml, element, xmlname::Subject, appointment.title);
+    appendNumberElement(xml, element, xmlname::ReminderSet, flagValue(appointment.reminderSet));
+    if (appointment.reminderSet) {
+        appendNumberElement(xml, element, xmlname::ReminderMinutesBeforeStart,
+                            reminderLeadMinutes(appointment.remindBefore, appointment.remindUnit));
+    }
+    appendNumberElement(xml, element, xmlname::AllDayEvent, flagValue(appointment.allDay));
+    if (appointment.notes) {
+        appendTextElement(xml, element, xmlname::Notes, bufferText(appointment.notes));
+    }
+    if (appointment.isRecurring != 0) {
+        appendNumberElement(xml, element, xmlname::IsRecurring, kTrue);
+        XMLNode recurrence = appendCompositeElement(xml, element, xmlname::Recurrence);
+        writeRecurrence(xml, appointment, recurrence);
+    }
+}
+
+void readAppointmentDocument(CXMLMgr& xml, XMLNode element, xAppointmentData& appointment) {
+    readAppointment(xml, element, appointment, NestedSeries::read);
+}
+
+void readOccurrenceDocument(CXMLMgr& xml, XMLNode element, xAppointmentData& occurrence) {
+    readAppointment(xml, element, occurrence, NestedSeries::ignore);
+}
+
+std::int32_t reminderLeadMinutes(std::int32_t remindBefore, std::int32_t remindUnit) {
+    if (remindUnit < 0 || remindUnit >= kUnitCount) {
+        return 0;
+    }
+    // An amount from the organizer's file can be any number; the product must still fit.
+    const std::int64_t minutes =
+        std::int64_t{remindBefore} * kMinutesPerUnit[static_cast<std::size_t>(remindUnit)];
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(minutes, std::numeric_limits<std::int32_t>::min(),
+                                 std::numeric_limits<std::int32_t>::max()));
+}
+
+ReminderLead reminderLeadOf(std::int32_t minutes) {
+    for (std::int32_t unit = kUnitCount - 1; unit > 0; --unit) {
+        const std::int32_t amount = minutes / kMinutesPerUnit[static_cast<std::size_t>(unit)];
+        if (amount >= 1) {
+            return {amount, unit};
+        }
+    }
+    return {minutes, 0};
+}
+
+bool appointmentsEquivalent(xAppointmentData& q, xAppointmentData& d) {
+    if (q.title != d.title) {
+        return false;
+    }
+    if (!sameInstant(q.start, d.start) || !sameInstant(q.end, d.end)) {
+        return false;
+    }
+    if (q.reminderSet != d.reminderSet || q.allDay != d.allDay) {
+        return false;
+    }
+    // The organizer keeps a lead even with the reminder off; only a set one must agree.
+    if (q.reminderSet && q.remindBefore != d.remindBefore) {
+        return false;
+    }
+    if (q.remindUnit != d.remindUnit) {
+        return false;
+    }
+    if (bufferText(q.notes) != bufferText(d.notes)) {
+        return false;
+    }
+    if ((q.isRecurring != 0 || d.isRecurring != 0) && !sameSeries(q, d)) {
+        return false;
+    }
+    q.oid = d.oid;
+    d.recId = q.recId;
+    return true;
+}

@@ -1,0 +1,94 @@
+#include "convert/NoteDocument.h"
+
+#include <algorithm>
+#include <span>
+#include <vector>
+
+#include "common/ExchangeNames.h"
+#include "common/Hex.h"
+#include "convert/DocumentValues.h"
+
+namespace {
+
+// The characters a note title loses on its way to the handheld's file name.
+constexpr std::string_view kDroppedTitleCharacters = "*&?+-\"'\\:;";
+// What the handheld's file system still refuses in a name once those are gone.
+constexpr std::string_view kRefusedNameCharacters = "/<>|";
+
+// The record's RTF bytes: `contentLength` of them, never more than the buffer holds.
+std::span<const std::uint8_t> contentBytes(const xNoteData& note) {
+    if (!note.content) {
+        return {};
+    }
+    const std::size_t length =
+        std::min(note.content->size(), static_cast<std::size_t>(std::max(note.contentLength, 0)));
+    return {reinterpret_cast<const std::uint8_t*>(note.content->data()), length};
+}
+
+}  // namespace
+
+std::string cleanNoteTitle(std::string_view title) {
+    std::string cleaned;
+    cleaned.reserve(title.size());
+    for (char character : title) {
+        if (kDroppedTitleCharacters.find(character) == std::string_view::npos) {
+            cleaned += character;
+        }
+    }
+    return cleaned;
+}
+
+bool isStorableNoteTitle(std::string_view cleanedTitle) {
+    if (cleanedTitle.empty()) {
+        return false;
+    }
+    return std::ranges::none_of(cleanedTitle, [](char character) {
+        return static_cast<unsigned char>(character) < 0x20 ||
+               kRefusedNameCharacters.find(character) != std::string_view::npos;
+    });
+}
+
+void writeNoteDocument(CXMLMgr& xml, const xNoteData& note, XMLNode element,
+                       richink::InkConverter& converter) {
+    appendNumberElement(xml, element, xmlname::Oid, note.oid);
+    appendTextElement(xml, element, xmlname::Subject, cleanNoteTitle(note.title));
+    if (!note.content) {
+        return;
+    }
+    const std::span<const std::uint8_t> rtf = contentBytes(note);
+    const auto ink = converter.convertFromRtf(rtf.data(), rtf.size(), kRichInkFormatInk);
+    if (!ink) {
+        return;
+    }
+    const std::u16string hex = common::EncodeHex(*ink);
+    if (!hex.empty()) {
+        xml.AddElement(xmlname::NoteContent, hex.c_str(), element, true);
+    }
+}
+
+bool readNoteDocument(CXMLMgr& xml, XMLNode element, xNoteData& note,
+                      richink::InkConverter& converter) {
+    for (XMLNode child = xml.GetFirstChild(element); child; child = xml.GetNextSibling(child)) {
+        if (!xml.IsElement(child)) {
+            continue;
+        }
+        const std::u16string name = xml.GetNodeName(child);
+        if (name == xmlname::Oid) {
+            note.oid = elementNumber(xml, child);
+        } else if (name == xmlname::Subject) {
+            note.title = elementText(xml, child);
+        } else if (name == xmlname::NoteContent) {
+            const std::vector<std::uint8_t> ink = common::DecodeHex(xml.GetElementText(child));
+            const auto rtf = converter.convertToRtf(ink.data(), ink.size(), kRichInkFormatInk);
+            if (rtf) {
+                setBuffer(
+                    note.content, note.contentLength,
+                    std::string_view(reinterpret_cast<const char*>(rtf->data()), rtf->size()));
+            } else {
+                note.content.reset();
+                note.contentLength = 0;
+            }
+        }
+    }
+    return true;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// One stage of a run: every item of one kind on both sides loaded, paired through the
+// mapping table and the kind's equivalence test, written across as the direction and the
+// timestamps of the pairs decide, deleted where the delete option says so, and every pair
+// written recorded in the mapping table.
+
+#include <cstddef>
+
+#include "convert/Kinds.h"
+#include "devicelink/DeviceLink.h"
+#include "organizerdb/MappingTable.h"
+#include "platform/win/Reporting.h"
+#include "sync/StageKind.h"
+
+// How a stage ended: the Notes stage ends by itself when the handheld cannot give its notes,
+// and the Tasks stage ends the whole run when it cannot give its tasks.
+enum class StageOutcome { Completed, StageEnded, RunEnded };
+
+// What a stage would move, counted instead of done.
+struct StageCounts {
+    std::size_t addedToOrganizer = 0;
+    std::size_t replacedInOrganizer = 0;
+    std::size_t deletedFromOrganizer = 0;
+    std::size_t addedToDevice = 0;
+    std::size_t replacedOnDevice = 0;
+    std::size_t deletedFromDevice = 0;
+
+    friend bool operator==(const StageCounts&, const StageCounts&) = default;
+};
+
+struct StageContext {
+    SyncDirection direction = SyncDirection::ToOrganizer;
+    bool deleteRecords = false;
+    win::Reporter reporter;
+    MappingTable& mapping;
+    DeviceLink& link;
+    // When set, the stage decides everything but writes nothing: it counts here instead.
+    StageCounts* dryRun = nullptr;
+};
+
+template <typename Record>
+StageOutcome runStage(StageKind<Record>& kind, StageContext& context);

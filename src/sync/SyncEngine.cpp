@@ -1,0 +1,200 @@
+#include "sync/SyncEngine.h"
+
+#include <exception>
+#include <utility>
+
+#include "cebridge/xml/XMLMgr.h"
+#include "organizerdb/CalendarStore.h"
+#include "organizerdb/ContactsStore.h"
+#include "organizerdb/MappingTable.h"
+#include "organizerdb/NotesStore.h"
+#include "organizerdb/ReminderDefaults.h"
+#include "organizerdb/TasksStore.h"
+#include "platform/richink/ConverterFolder.h"
+#include "sync/StageKinds.h"
+
+namespace {
+
+// Clears a flag when the scope ends, however it ends.
+class RunningFlag {
+public:
+    explicit RunningFlag(bool& flag) : flag_(flag) { flag_ = true; }
+    ~RunningFlag() { flag_ = false; }
+    RunningFlag(const RunningFlag&) = delete;
+    RunningFlag& operator=(const RunningFlag&) = delete;
+
+private:
+    bool& flag_;
+};
+
+// Ends the handheld connection when a run ends early, so that the next run connects afresh
+// and the host is free for others in the meantime.
+class ConnectionGuard {
+public:
+    explicit ConnectionGuard(DeviceLink& link) : link_(link) {}
+    ~ConnectionGuard() {
+        if (connected_) {
+            link_.DisconnectDevice();
+        }
+    }
+    ConnectionGuard(const ConnectionGuard&) = delete;
+    ConnectionGuard& operator=(const ConnectionGuard&) = delete;
+
+    void connected() { connected_ = true; }
+    void disconnect(win::ProgressLog& log) {
+        log.appendLine("Disconnecting...");
+        link_.DisconnectDevice();
+        connected_ = false;
+    }
+
+private:
+    DeviceLink& link_;
+    bool connected_ = false;
+};
+
+// A transaction that is rolled back unless it was never begun: a dry run does all its
+// database work inside one, so that pruning and the stores' reads leave nothing behind.
+class RolledBackTransaction {
+public:
+    explicit RolledBackTransaction(db::Connection& connection) : connection_(connection) {
+        connection_.execute("begin");
+    }
+    ~RolledBackTransaction() {
+        try {
+            connection_.execute("rollback");
+        } catch (const std::exception&) {
+            // The connection rolled back on its own already; nothing is left to undo.
+        }
+    }
+    RolledBackTransaction(const RolledBackTransaction&) = delete;
+    RolledBackTransaction& operator=(const RolledBackTransaction&) = delete;
+
+private:
+    db::Connection& connection_;
+};
+
+}  // namespace
+
+OrganizerSetup LocateOrganizer(win::Registry& registry) {
+    OrganizerSetup setup;
+    setup.programFile = FindOrganizerProgram(registry);
+    setup.settings = LocateOrganizerSettings(setup.programFile);
+    setup.databasePath = FindDatabase(registry, setup.settings.useRegistry, setup.settings.iniPath);
+    setup.converterFolder = richink::FindConverterFolder(registry);
+    return setup;
+}
+
+SyncEngine::SyncEngine(win::Registry& registry, OrganizerSetup setup,
+                       std::string commandLineArgument, FieldMap fieldMap, PasswordPrompt& prompt,
+                       win::Reporter reporter, common::Clock clock)
+    : registry_(registry),
+      setup_(std::move(setup)),
+      fieldMap_(std::move(fieldMap)),
+      reporter_(reporter),
+      clock_(std::move(clock)),
+      database_(setup_.databasePath, std::move(commandLineArgument), prompt, reporter.boxes),
+      ink_(setup_.converterFolder),
+      link_(reporter.log, reporter.boxes) {}
+
+RunResult SyncEngine::synchronize() {
+    return run(nullptr);
+}
+
+RunResult SyncEngine::dryRun(DryRunCounts& counts) {
+    counts.clear();
+    return run(&counts);
+}
+
+RunResult SyncEngine::run(DryRunCounts* counts) {
+    if (running_) {
+        return RunResult::AlreadyRunning;
+    }
+    RunningFlag running(running_);
+    const SyncOptions runOptions = options;
+    if (!runOptions.anyKind()) {
+        reporter_.log.appendLine("No databases selected for synchronization");
+        return RunResult::Ended;
+    }
+    try {
+        return runStages(runOptions, counts);
+    } catch (const std::exception& error) {
+        reporter_.boxes.showError(error.what());
+        return RunResult::Ended;
+    }
+}
+
+RunResult SyncEngine::runStages(const SyncOptions& runOptions, DryRunCounts* counts) {
+    CXMLMgr xml;
+    const ReminderDefaults defaults = LoadReminderDefaults(registry_);
+
+    reporter_.log.clear();
+    reporter_.log.appendLine("Connecting to device...");
+    ConnectionGuard connection(link_);
+    if (!link_.ConnectDevice()) {
+        reporter_.log.appendLine("Unable connect to device");
+        return RunResult::Ended;
+    }
+    connection.connected();
+    if (!database_.OpenDatabase()) {
+        reporter_.log.appendLine("OpenDatabase failed");
+        return RunResult::Ended;
+    }
+    std::optional<RolledBackTransaction> dryRunTransaction;
+    if (counts) {
+        dryRunTransaction.emplace(database_.ADOConnection1);
+    }
+
+    const OrganizerSettings& settings = setup_.settings;
+    NotesStore notesStore(database_, richText_);
+    TasksStore tasksStore(database_, richText_, defaults,
+                          ReadTaskSoundFile(registry_, settings.useRegistry, settings.iniPath),
+                          clock_);
+    CalendarStore calendarStore(database_, richText_, defaults, clock_);
+    ContactsStore contactsStore(
+        database_, fieldMap_, richText_,
+        ContactPreferences{
+            defaults, ReadBirthdayReminderTime(registry_, settings.useRegistry, settings.iniPath)},
+        clock_);
+    MappingTable mapping(database_, link_.deviceName(), clock_);
+
+    const KindContext kindContext{link_, xml, database_, reporter_};
+    NotesKind notes(kindContext, notesStore, ink_, runOptions.notesPath);
+    TasksKind tasks(kindContext, tasksStore);
+    CalendarKind calendar(kindContext, calendarStore);
+    ContactsKind contacts(kindContext, contactsStore, fieldMap_);
+
+    for (RecordKind kind : kStageOrder) {
+        if (!runOptions.includes(kind)) {
+            continue;
+        }
+        StageCounts* stageCounts = counts ? &(*counts)[kind] : nullptr;
+        StageContext context{
+            runOptions.direction, runOptions.deleteRecords, reporter_, mapping, link_, stageCounts};
+        StageOutcome outcome = StageOutcome::Completed;
+        switch (kind) {
+            case RecordKind::Notes:
+                outcome = runStage(notes, context);
+                break;
+            case RecordKind::Tasks:
+                outcome = runStage(tasks, context);
+                break;
+            case RecordKind::Appointments:
+                outcome = runStage(calendar, context);
+                break;
+            case RecordKind::Contacts:
+                contactsStore.ResolveFieldIds();
+                outcome = runStage(contacts, context);
+                break;
+        }
+        if (outcome == StageOutcome::StageEnded && counts) {
+            counts->erase(kind);
+        }
+        if (outcome == StageOutcome::RunEnded) {
+            connection.disconnect(reporter_.log);
+            return RunResult::Ended;
+        }
+    }
+    connection.disconnect(reporter_.log);
+    reporter_.log.appendLine("Done");
+    return RunResult::Done;
+}

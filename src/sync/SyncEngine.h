@@ -1,0 +1,84 @@
+#pragma once
+// The synchronizer's engine: everything a Synchronize command works with, from the
+// program's start to its end (the options, the handheld link, the organizer's database with
+// its queries, the converters, the contact field map), and the command itself. The window
+// and the command line both drive this one object; it knows nothing of either.
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "common/Clock.h"
+#include "convert/Kinds.h"
+#include "devicelink/DeviceLink.h"
+#include "organizerdb/FieldMap.h"
+#include "organizerdb/OrganizerDatabase.h"
+#include "organizerdb/OrganizerLocation.h"
+#include "organizerdb/PasswordPrompt.h"
+#include "organizerdb/RichTextConverter.h"
+#include "platform/richink/InkConverter.h"
+#include "platform/win/Registry.h"
+#include "platform/win/Reporting.h"
+#include "sync/Stage.h"
+#include "sync/SyncOptions.h"
+
+// Where the organizer is on this machine, as the program finds it once at its start.
+struct OrganizerSetup {
+    std::filesystem::path programFile;  // empty when the organizer is not installed
+    OrganizerSettings settings;
+    std::filesystem::path databasePath;
+    std::filesystem::path converterFolder;  // empty when no ink converter is registered
+};
+
+// The look-ups in the registry and the organizer's settings. Throws win::RegistryError when
+// a value has another type than the organizer gives it.
+OrganizerSetup LocateOrganizer(win::Registry& registry);
+
+// How a run ended: "Done" written, or ended early (the log says why).
+enum class RunResult { Done, Ended, AlreadyRunning };
+
+// What a dry run would have moved, per kind that ran its stage.
+using DryRunCounts = std::map<RecordKind, StageCounts>;
+
+class SyncEngine {
+public:
+    // `commandLineArgument` is the program's first argument, which may carry the database
+    // password as "/pass=PASSWORD".
+    SyncEngine(win::Registry& registry, OrganizerSetup setup, std::string commandLineArgument,
+               FieldMap fieldMap, PasswordPrompt& prompt, win::Reporter reporter,
+               common::Clock clock = common::localNow);
+
+    // Read once at the start of each run; the front end may change them between runs.
+    SyncOptions options;
+
+    // True while a run is in progress: the window keeps processing its messages during a
+    // run, so a second command can arrive in the middle of one.
+    bool busy() const { return running_; }
+
+    // One Synchronize command. An error that escapes a store or a conversion ends the run,
+    // is shown in the standard error box, and leaves the log as it was.
+    RunResult synchronize();
+
+    // Loads, pairs and applies both rules like a run, and counts what would travel instead
+    // of writing it. The handheld gets only the notes folder setting; the organizer's
+    // database only what opening it writes, the rest rolled back.
+    RunResult dryRun(DryRunCounts& counts);
+
+    const OrganizerSetup& setup() const { return setup_; }
+    DeviceLink& deviceLink() { return link_; }
+
+private:
+    RunResult run(DryRunCounts* counts);
+    RunResult runStages(const SyncOptions& options, DryRunCounts* counts);
+
+    win::Registry& registry_;
+    OrganizerSetup setup_;
+    FieldMap fieldMap_;
+    win::Reporter reporter_;
+    common::Clock clock_;
+    OrganizerDatabase database_;
+    RichTextConverter richText_;
+    richink::InkConverter ink_;
+    DeviceLink link_;
+    bool running_ = false;
+};

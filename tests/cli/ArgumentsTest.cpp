@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/Arguments.h"
+
+namespace {
+
+TEST(Arguments, EachOptionReplacesOneSavedValue) {
+    SyncOptions saved;
+    saved.deleteRecords = true;
+    saved.notesPath = "\\Saved\\";
+
+    Arguments arguments = parseArguments({"/pass=s3cret", "sync", "--kinds", "tasks,contacts",
+                                          "--direction", "2", "--no-delete", "--dry-run"});
+    EXPECT_EQ(arguments.passwordArgument, "/pass=s3cret");
+    EXPECT_TRUE(arguments.dryRun);
+    SyncOptions run = arguments.applyTo(saved);
+    EXPECT_FALSE(run.syncNotes);
+    EXPECT_TRUE(run.syncTasks);
+    EXPECT_FALSE(run.syncCalendar);
+    EXPECT_TRUE(run.syncContacts);
+    EXPECT_EQ(run.direction, SyncDirection::Both);
+    EXPECT_FALSE(run.deleteRecords);
+    EXPECT_EQ(run.notesPath, "\\Saved\\");
+
+    EXPECT_EQ(parseArguments({"sync"}).applyTo(saved), saved);
+    EXPECT_EQ(parseArguments({"sync", "--notes-folder", "\\N\\"}).applyTo(saved).notesPath,
+              "\\N\\");
+}
+
+TEST(Arguments, MistakesAreUsageErrors) {
+    const std::vector<std::vector<std::string>> mistakes = {
+        {},
+        {"synchronize"},
+        {"sync", "--direction", "3"},
+        {"sync", "--direction"},
+        {"sync", "--kinds", "notes,mail"},
+        {"sync", "--kinds", ""},
+        {"sync", "--verbose"},
+        // The password is taken only as the program's first argument.
+        {"sync", "/pass=x"},
+    };
+    for (const auto& arguments : mistakes) {
+        EXPECT_THROW(parseArguments(arguments), UsageError)
+            << (arguments.empty() ? "(none)" : arguments.back());
+    }
+}
+
+TEST(Arguments, HelpWarnsAboutThePasswordArgument) {
+    EXPECT_TRUE(parseArguments({"--help"}).help);
+    EXPECT_TRUE(parseArguments({"sync", "--help"}).help);
+    EXPECT_NE(usageText().find("process list"), std::string::npos);
+}
+
+}  // namespace
