@@ -17,6 +17,7 @@
 #include "common/ConversionError.h"
 #include "common/DateTime.h"
 #include "common/Number.h"
+#include "common/OneLine.h"
 #include "platform/device/Device.h"
 #include "platform/device/cedevice/Commands.h"
 #include "platform/device/pim/PocketOutlook.h"
@@ -78,30 +79,6 @@ std::string_view shownName(std::span<const Alias> aliases, std::string_view stor
         }
     }
     return stored;
-}
-
-// Texts are shown on one line: backslash, tab and line breaks are escaped.
-std::string oneLine(std::string_view text) {
-    std::string shown;
-    for (char c : text) {
-        switch (c) {
-            case '\\':
-                shown += "\\\\";
-                break;
-            case '\n':
-                shown += "\\n";
-                break;
-            case '\r':
-                shown += "\\r";
-                break;
-            case '\t':
-                shown += "\\t";
-                break;
-            default:
-                shown += c;
-        }
-    }
-    return shown;
 }
 
 std::string formatDate(common::DateTime value) {
@@ -225,7 +202,7 @@ void applyAssignments(poom::PimItem& item, const std::vector<std::string>& assig
 std::string valueText(const poom::PimItem& item, const poom::PropertyInfo& info) {
     switch (info.type) {
         case poom::PropertyType::Text:
-            return oneLine(item.Text(info.name));
+            return common::oneLine(item.Text(info.name));
         case poom::PropertyType::Number:
             return std::to_string(item.Number(info.name));
         case poom::PropertyType::Flag:
@@ -367,7 +344,7 @@ int run(const GlobalOptions& options, const std::string& kindName, const Argumen
     if (verb == "list") {
         std::optional<poom::PimItem> item;
         for (int index = 1; session.items().Item(index, item) == common::S_OK && item; ++index) {
-            std::cout << item->Oid() << '\t' << oneLine(listSubject(*item)) << '\n';
+            std::cout << item->Oid() << '\t' << common::oneLine(listSubject(*item)) << '\n';
         }
     } else if (verb == "show") {
         poom::PimItem item = session.find(arguments[1]);
