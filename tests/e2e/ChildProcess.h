@@ -60,6 +60,16 @@ inline std::vector<std::string> environmentWith(
     return entries;
 }
 
+// The null-terminated array of C strings that execve takes, pointing into `texts`.
+inline std::vector<char*> pointersTo(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (std::string& text : texts) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 // Runs `program` with `arguments` and `environment`. With `input` the child reads that text
 // from a pipe, otherwise from /dev/null. A child still running after `limit` is killed.
 inline ChildResult runChild(const std::string& program, std::vector<std::string> arguments,
@@ -74,16 +84,8 @@ inline ChildResult runChild(const std::string& program, std::vector<std::string>
         throw std::runtime_error("cannot make the child's pipes");
     }
     arguments.insert(arguments.begin(), program);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& entry : environment) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
+    std::vector<char*> argv = pointersTo(arguments);
+    std::vector<char*> envp = pointersTo(environment);
 
     const pid_t pid = ::fork();
     if (pid < 0) {
@@ -164,16 +166,8 @@ inline ChildResult runChildOnTerminal(const std::string& program,
         throw std::runtime_error("cannot make the child's pipe");
     }
     arguments.insert(arguments.begin(), program);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& entry : environment) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
+    std::vector<char*> argv = pointersTo(arguments);
+    std::vector<char*> envp = pointersTo(environment);
 
     const pid_t pid = ::fork();
     if (pid < 0) {
