@@ -8,6 +8,7 @@
 #include "common/DateTime.h"
 #include "convert/Occurrences.h"
 #include "organizerdb/IdList.h"
+#include "organizerdb/RecurrenceColumns.h"
 
 namespace {
 
@@ -36,20 +37,6 @@ db::Value dateValue(common::DateTime value) {
     if (common::isEmptyDate(value))
         return {};
     return value;
-}
-
-std::string yesNo(bool value) {
-    return value ? "Y" : "N";
-}
-
-std::string characterText(char character) {
-    return character == '\0' ? std::string() : std::string(1, character);
-}
-
-// Up to seven characters, stopping at the zero characters of a mask that was never set.
-std::string weekDaysText(const xRecurrentObject& record) {
-    std::string_view days = weekDaysOf(record);
-    return std::string(days.substr(0, days.find('\0')));
 }
 
 void reopen(db::Query& query, const char* text, std::vector<db::Value> parameters) {
@@ -217,16 +204,7 @@ void CalendarStore::writeNewAppointmentDefaults(db::Query& query) const {
     query.set("Alarm_Action", std::int64_t{0});
     query.set("Play_Sound", yesNo(defaults_.calendarSoundOn));
     query.set("Sound_File", defaults_.calendarSoundFile);
-    query.set("Repeat", std::string("0"));
-    query.set("Per_Date", db::Value{});
-    query.set("Repeat_Count", std::int64_t{0});
-    query.set("Per_Type", std::string("0"));
-    query.set("Count_Val", std::int64_t{0});
-    query.set("Week_Days", std::string());
-    query.set("Day_M", std::int64_t{0});
-    query.set("Month_Y", std::int64_t{0});
-    query.set("W_NUM", std::int64_t{0});
-    query.set("DOW", std::int64_t{0});
+    writeNoRecurrenceColumns(query);
     query.set("DismissDate", db::Value{});
 }
 
@@ -262,17 +240,7 @@ void CalendarStore::writeRecurrence(xAppointmentData& app, db::Query& query) {
     if (app.endType != '0' && common::isEmptyDate(app.patternEnd) && app.repeatCount != 0 &&
         !common::isEmptyDate(app.patternStart))
         app.patternEnd = app.patternStart;
-    query.set("repeat", std::string(repeatCodeOf(app)));
-    query.set("repeat_count", std::int64_t{app.repeatCount});
-    query.set("per_type", characterText(app.endType));
-    query.set("count_val", std::int64_t{app.interval});
-    if (!common::isEmptyDate(app.patternEnd))
-        query.set("per_date", app.patternEnd);
-    query.set("week_days", weekDaysText(app));
-    query.set("day_m", std::int64_t{app.dayOfMonth});
-    query.set("dow", std::int64_t{app.dayOfWeek});
-    query.set("w_num", std::int64_t{app.weekNumber});
-    query.set("month_y", std::int64_t{app.monthOfYear});
+    writeRecurrenceColumns(app, query);
 }
 
 void CalendarStore::writeExceptions(xAppointmentData& app,

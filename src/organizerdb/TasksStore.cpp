@@ -5,6 +5,7 @@
 
 #include "common/DateTime.h"
 #include "organizerdb/IdList.h"
+#include "organizerdb/RecurrenceColumns.h"
 
 namespace {
 
@@ -14,22 +15,6 @@ constexpr std::int32_t kMinutesPerDay = 1440;
 
 std::int64_t wholeDays(common::DateTime value) {
     return static_cast<std::int64_t>(std::trunc(value));
-}
-
-std::string yesNo(bool value) {
-    return value ? "Y" : "N";
-}
-
-// A character member as the one-character text of its column; the zero character, which
-// a record holds before anything set it, is the empty text.
-std::string characterText(char character) {
-    return character == '\0' ? std::string() : std::string(1, character);
-}
-
-// Up to seven characters, stopping at the zero characters of a mask that was never set.
-std::string weekDaysText(const xRecurrentObject& record) {
-    std::string_view days = weekDaysOf(record);
-    return std::string(days.substr(0, days.find('\0')));
 }
 
 }  // namespace
@@ -145,7 +130,7 @@ std::int32_t TasksStore::SaveTaskRow(xTaskData& task, db::Query& query) {
 
     writeReminder(task, query);
     query.set("alarm_action", std::int64_t{0});
-    writeRecurrence(task, query);
+    writeRecurrenceColumns(task, query);
 
     if (task.notes) {
         query.set("description", converter_.TextToDescription(bufferText(task.notes)));
@@ -163,16 +148,7 @@ void TasksStore::writeNewTaskDefaults(db::Query& query) const {
     query.set("Alarm_Action", std::int64_t{0});
     query.set("Play_Sound", yesNo(defaults_.tasksSoundOn));
     query.set("Sound_File", defaults_.tasksSoundFile);
-    query.set("Repeat", std::string("0"));
-    query.set("Per_Date", db::Value{});
-    query.set("Repeat_Count", std::int64_t{0});
-    query.set("Per_Type", std::string("0"));
-    query.set("Count_Val", std::int64_t{0});
-    query.set("Week_Days", std::string());
-    query.set("Day_M", std::int64_t{0});
-    query.set("Month_Y", std::int64_t{0});
-    query.set("W_NUM", std::int64_t{0});
-    query.set("DOW", std::int64_t{0});
+    writeNoRecurrenceColumns(query);
 }
 
 void TasksStore::writeReminder(const xTaskData& task, db::Query& query) const {
@@ -187,20 +163,6 @@ void TasksStore::writeReminder(const xTaskData& task, db::Query& query) const {
     query.set("remind_check", yesNo(task.reminderTime > clock_()));
     query.set("play_sound", std::string("Y"));
     query.set("sound_file", taskSoundFile_);
-}
-
-void TasksStore::writeRecurrence(const xTaskData& task, db::Query& query) {
-    query.set("repeat", std::string(repeatCodeOf(task)));
-    query.set("repeat_count", std::int64_t{task.repeatCount});
-    query.set("per_type", characterText(task.endType));
-    query.set("count_val", std::int64_t{task.interval});
-    if (!common::isEmptyDate(task.patternEnd))
-        query.set("per_date", task.patternEnd);
-    query.set("week_days", weekDaysText(task));
-    query.set("day_m", std::int64_t{task.dayOfMonth});
-    query.set("dow", std::int64_t{task.dayOfWeek});
-    query.set("w_num", std::int64_t{task.weekNumber});
-    query.set("month_y", std::int64_t{task.monthOfYear});
 }
 
 void TasksStore::DeleteTaskRows(std::span<const std::int32_t> ids) {

@@ -42,7 +42,6 @@ public:
 private:
     void writeNewTaskDefaults(db::Query& query) const;
     void writeReminder(const xTaskData& task, db::Query& query) const;
-    static void writeRecurrence(const xTaskData& task, db::Query& query);
 
     OrganizerDatabase& database_;
     RichTextConverter& converter_;
