@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <map>
@@ -70,6 +71,24 @@ inline std::vector<char*> pointersTo(std::vector<std::string>& texts) {
     return pointers;
 }
 
+// Appends what each of the two watched descriptors has ready to its text; a descriptor that
+// has ended is marked closed.
+inline void readWhatIsReady(const pollfd (&watched)[2], std::array<bool*, 2> open,
+                            std::array<std::string*, 2> into) {
+    char buffer[4096];
+    for (int i = 0; i < 2; ++i) {
+        if ((watched[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
+            continue;
+        }
+        ssize_t got = ::read(watched[i].fd, buffer, sizeof buffer);
+        if (got <= 0) {
+            *open[i] = false;
+            continue;
+        }
+        into[i]->append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
 // Runs `program` with `arguments` and `environment`. With `input` the child reads that text
 // from a pipe, otherwise from /dev/null. A child still running after `limit` is killed.
 inline ChildResult runChild(const std::string& program, std::vector<std::string> arguments,
@@ -114,7 +133,6 @@ inline ChildResult runChild(const std::string& program, std::vector<std::string>
     bool outOpen = true;
     bool errOpen = true;
     bool killed = false;
-    char buffer[4096];
     while (outOpen || errOpen) {
         if (std::chrono::steady_clock::now() > deadline) {
             ::kill(pid, SIGKILL);
@@ -126,17 +144,7 @@ inline ChildResult runChild(const std::string& program, std::vector<std::string>
         if (::poll(watched, 2, 100) <= 0) {
             continue;
         }
-        for (int i = 0; i < 2; ++i) {
-            if ((watched[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
-                continue;
-            }
-            ssize_t got = ::read(watched[i].fd, buffer, sizeof buffer);
-            if (got <= 0) {
-                (i == 0 ? outOpen : errOpen) = false;
-                continue;
-            }
-            (i == 0 ? result.out : result.err).append(buffer, static_cast<std::size_t>(got));
-        }
+        readWhatIsReady(watched, {&outOpen, &errOpen}, {&result.out, &result.err});
     }
     ::close(outPipe[0]);
     ::close(errPipe[0]);
@@ -191,7 +199,6 @@ inline ChildResult runChildOnTerminal(const std::string& program,
     bool outOpen = true;
     bool terminalOpen = true;
     bool killed = false;
-    char buffer[4096];
     while (outOpen || terminalOpen) {
         if (std::chrono::steady_clock::now() > deadline) {
             ::kill(pid, SIGKILL);
@@ -224,17 +231,7 @@ inline ChildResult runChildOnTerminal(const std::string& program,
             }
             continue;
         }
-        for (int i = 0; i < 2; ++i) {
-            if ((watched[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
-                continue;
-            }
-            ssize_t got = ::read(watched[i].fd, buffer, sizeof buffer);
-            if (got <= 0) {
-                (i == 0 ? outOpen : terminalOpen) = false;
-                continue;
-            }
-            (i == 0 ? result.out : result.err).append(buffer, static_cast<std::size_t>(got));
-        }
+        readWhatIsReady(watched, {&outOpen, &terminalOpen}, {&result.out, &result.err});
     }
     ::close(outPipe[0]);
     ::close(master);
