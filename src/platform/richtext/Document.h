@@ -69,6 +69,11 @@ struct LineBreak {
 // A picture or an embedded control: not interpreted, kept so that it survives a load and
 // a save.
 struct OpaqueItem {
+    // The kind the RTF reader gives a picture; its body is the picture's bytes as the RTF
+    // held them (a PNG, JPEG, metafile or bitmap file).
+    static constexpr std::uint32_t kPicture = 0x50494354;  // "PICT"
+
+
     std::uint32_t kind = 0;
     std::vector<std::uint8_t> body;
     friend bool operator==(const OpaqueItem&, const OpaqueItem&) = default;

@@ -1,10 +1,13 @@
 // Reading RTF into the document model.
 //
-// The reader is a single pass over the text: a tokenizer hands out control words, control
-// symbols, braces and characters, and a stack of group states says what each of them
-// means at that point. The stack is bounded; groups nested deeper than it are skipped
-// whole, so hostile nesting costs neither stack nor memory. Numbers saturate, \bin skips
-// at most what is left, and every step consumes input, so the pass always ends.
+// The reader is a single pass over the tokens, with a stack of group states that says what
+// each token means at that point. The stack is bounded; groups nested deeper than it are
+// skipped whole, so hostile nesting costs neither stack nor memory. Numbers saturate,
+// \bin takes at most what is left, and every step consumes input, so the pass always ends.
+//
+// Bytes of 8-bit text (\'hh, and raw bytes above 0x7F) are gathered until something else
+// comes and then decoded together, so that the two bytes of a double-byte character meet
+// even when the trail byte is written as a plain character ("\'83A").
 
 #include <algorithm>
 #include <array>
@@ -15,86 +18,19 @@
 #include <vector>
 
 #include "common/Utf.h"
+#include "platform/richtext/CodePages.h"
 #include "platform/richtext/Rtf.h"
+#include "platform/richtext/RtfTokenizer.h"
+#include "platform/richtext/RtfWords.h"
 
 namespace richtext {
 namespace {
 
 constexpr std::size_t kMaxDepth = 1000;
-constexpr std::size_t kMaxWordLength = 32;
-constexpr std::int64_t kNumberLimit = 1'000'000'000;
 constexpr int kDefaultHalfPoints = 24;  // RTF's default size: 12 points
 constexpr char16_t kReplacement = 0xFFFD;
 
-// Code pages: the characters of bytes 0x80 and up. Cells the code page leaves undefined
-// keep the byte's own value, as the system's converter does.
-constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-constexpr std::array<char16_t, 64> kCp1251High = {
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409,
-    0x2039, 0x040A, 0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0,
-    0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB,
-    0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6,
-    0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
-};
-
-// A byte in code page 1251 or (for every other code page) 1252.
-char16_t decodeByte(unsigned char byte, int codePage) {
-    if (byte < 0x80) {
-        return byte;
-    }
-    if (codePage == 1251) {
-        // 0xC0 to 0xFF are the Cyrillic letters in alphabetical order.
-        return byte >= 0xC0 ? static_cast<char16_t>(0x0410 + (byte - 0xC0))
-                            : kCp1251High[byte - 0x80];
-    }
-    return byte < 0xA0 ? kCp1252High[byte - 0x80] : byte;
-}
-
-// Groups whose text is not document text. Any group opened with \* is skipped as well.
-constexpr std::array<std::string_view, 34> kSkippedDestinations = {
-    "stylesheet",
-    "info",
-    "pict",
-    "object",
-    "header",
-    "headerl",
-    "headerr",
-    "headerf",
-    "footer",
-    "footerl",
-    "footerr",
-    "footerf",
-    "footnote",
-    "annotation",
-    "fldinst",
-    "listtable",
-    "listoverridetable",
-    "revtbl",
-    "rsidtbl",
-    "xmlnstbl",
-    "filetbl",
-    "themedata",
-    "latentstyles",
-    "datastore",
-    "colorschememapping",
-    "generator",
-    "pntext",
-    "listtext",
-    "nonshppict",
-    "author",
-    "operator",
-    "title",
-    "subject",
-    "comment",
-};
-
-enum class Destination : std::uint8_t { Text, FontTable, ColorTable, Skip };
+enum class Destination : std::uint8_t { Text, FontTable, ColorTable, Picture, Skip };
 
 struct CharFormat {
     int font = -1;  // -1: the document's default font
@@ -102,6 +38,7 @@ struct CharFormat {
     bool bold = false;
     bool italic = false;
     bool underline = false;
+    bool hidden = false;
     int color = 0;  // index into the colour table; 0 is "automatic"
     friend bool operator==(const CharFormat&, const CharFormat&) = default;
 };
@@ -111,223 +48,324 @@ struct GroupState {
     Alignment alignment = Alignment::Left;
     int unicodeSkip = 1;
     Destination destination = Destination::Text;
+    bool inTable = false;        // \intbl: the paragraph is in a table cell
+    bool inNote = false;         // inside a footnote's text
+    bool optional = false;       // opened with \*, its destination word not seen yet
+    bool opensPicture = false;   // this group is a \pict
+    bool opensNote = false;      // this group is a \footnote
 };
 
-struct Token {
-    enum class Kind : std::uint8_t { End, Open, Close, Word, Symbol, Char } kind = Kind::End;
-    std::string_view word;  // a control word's letters, or a control symbol's character
-    bool hasNumber = false;
-    int number = 0;
-    char character = 0;
+struct FontEntry {
+    std::string name;
+    int codePage = 0;  // 0: the document's
 };
+
+using Kind = RtfToken::Kind;
 
 class Reader {
 public:
-    Reader(std::string_view rtf, Document& document) : rtf_(rtf), document_(document) {}
+    Reader(std::string_view rtf, Document& document)
+        : rtf_(rtf), tokens_(rtf), document_(document) {}
 
-    bool read();
+    RtfReadResult read();
 
 private:
-    Token next();
-    void handleWord(const Token& token);
+    void handleWord(const RtfToken& token);
+    bool handleDestination(std::string_view word, GroupState& group);
+    void handleTextWord(const RtfToken& token, GroupState& group);
     void handleSymbol(char symbol);
     void handleChar(char c);
+    void openGroup();
     void closeGroup();
 
+    int textCodePage() const;
+    void flushBytes();
+    void put(char16_t unit);
     void emit(char16_t unit);
+    void emitSeparators();
     void flushText();
     void endParagraph();
     void finishParagraph(Alignment alignment, bool evenIfEmpty);
     void addItem(Item item);
+    bool paragraphHasContent() const;
     TextStyle lookOf(const CharFormat& format) const;
 
     GroupState& state() { return stack_.back(); }
-    bool inText() const { return stack_.back().destination == Destination::Text; }
+    const GroupState& state() const { return stack_.back(); }
+    bool inText() const { return !stack_.empty() && state().destination == Destination::Text; }
+    bool showing() const { return inText() && !state().format.hidden; }
 
     std::string_view rtf_;
-    std::size_t pos_ = 0;
+    RtfTokenizer tokens_;
     Document& document_;
+    RtfReadResult result_;
 
     std::vector<GroupState> stack_;
     std::size_t skippedDepth_ = 0;  // groups opened beyond kMaxDepth, not yet closed
     int fallbackToSkip_ = 0;
-    int codePage_ = 1252;
+
+    CodePageDecoder decoder_;
+    std::string bytes_;  // 8-bit text not decoded yet
+    int documentCodePage_ = kDefaultCodePage;
     int defaultFont_ = 0;
 
-    std::map<int, std::string> fonts_;
+    std::map<int, FontEntry> fonts_;
     int fontNumber_ = 0;
+    FontEntry font_;  // the entry being read
     std::u16string fontName_;
 
     std::vector<std::uint32_t> colors_;
     std::array<int, 3> colorParts_ = {-1, -1, -1};
+
+    std::vector<std::uint8_t> picture_;
+    int pictureHighNibble_ = -1;
+
+    int footnotes_ = 0;
+    bool cellTabPending_ = false;   // a cell ended; a tab goes before the next one's text
+    bool noteBreakPending_ = false; // a footnote ended; a line break goes before more text
 
     Paragraph paragraph_;
     std::u16string pending_;
     CharFormat pendingFormat_;
 };
 
-bool Reader::read() {
+RtfReadResult Reader::read() {
     if (!rtf_.starts_with("{\\rtf")) {
-        return false;
+        return result_;
     }
-    bool closed = false;
-    for (Token token = next(); token.kind != Token::Kind::End; token = next()) {
+    result_.isRtf = true;
+    for (RtfToken token = tokens_.next(); token.kind != Kind::End; token = tokens_.next()) {
         if (skippedDepth_ > 0) {
-            skippedDepth_ += token.kind == Token::Kind::Open;
-            skippedDepth_ -= token.kind == Token::Kind::Close;
+            skippedDepth_ += token.kind == Kind::Open;
+            skippedDepth_ -= token.kind == Kind::Close;
             continue;
         }
+        // Bytes of 8-bit text wait for what follows: a trail byte may come as \'hh, as an
+        // escaped character or as a plain one.
+        bool maybeByte = token.kind == Kind::Char ||
+                         (token.kind == Kind::Symbol && (token.character == '\'' ||
+                                                         token.character == '\\' ||
+                                                         token.character == '{' ||
+                                                         token.character == '}'));
+        if (!maybeByte) {
+            flushBytes();
+        }
         switch (token.kind) {
-            case Token::Kind::Open:
-                fallbackToSkip_ = 0;
-                if (stack_.size() >= kMaxDepth) {
-                    skippedDepth_ = 1;
-                    break;
-                }
-                stack_.push_back(stack_.empty() ? GroupState{} : stack_.back());
+            case Kind::Open:
+                openGroup();
                 break;
-            case Token::Kind::Close:
-                fallbackToSkip_ = 0;
+            case Kind::Close:
                 closeGroup();
-                closed = stack_.empty();
                 break;
-            case Token::Kind::Word:
+            case Kind::Word:
                 handleWord(token);
                 break;
-            case Token::Kind::Symbol:
+            case Kind::Symbol:
                 handleSymbol(token.character);
                 break;
-            case Token::Kind::Char:
+            case Kind::Char:
                 handleChar(token.character);
                 break;
-            case Token::Kind::End:
+            case Kind::End:
                 break;
         }
-        if (closed) {
+        if (stack_.empty()) {
+            result_.complete = true;
             break;
         }
     }
-    if (!closed) {
+    if (!result_.complete) {
         // Cut short: keep the text of the paragraph that was being read.
+        flushBytes();
         finishParagraph(stack_.empty() ? Alignment::Left : state().alignment, false);
     }
-    return closed;
+    return result_;
 }
 
-// The next token; the input is never read past its end and every call but the one that
-// reports End consumes at least one byte.
-Token Reader::next() {
-    Token token;
-    if (pos_ >= rtf_.size()) {
-        return token;
+void Reader::openGroup() {
+    fallbackToSkip_ = 0;
+    if (stack_.size() >= kMaxDepth) {
+        skippedDepth_ = 1;
+        ++result_.tooDeepGroups;
+        return;
     }
-    char c = rtf_[pos_++];
-    if (c == '{') {
-        token.kind = Token::Kind::Open;
-        return token;
-    }
-    if (c == '}') {
-        token.kind = Token::Kind::Close;
-        return token;
-    }
-    if (c != '\\') {
-        token.kind = Token::Kind::Char;
-        token.character = c;
-        return token;
-    }
-    if (pos_ >= rtf_.size()) {
-        return token;  // a lone backslash at the end: nothing more to read
-    }
-    auto isLetter = [](char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); };
-    auto isDigit = [](char ch) { return ch >= '0' && ch <= '9'; };
-    if (!isLetter(rtf_[pos_])) {
-        token.kind = Token::Kind::Symbol;
-        token.character = rtf_[pos_++];
-        return token;
-    }
-    std::size_t start = pos_;
-    while (pos_ < rtf_.size() && isLetter(rtf_[pos_])) {
-        ++pos_;
-    }
-    token.kind = Token::Kind::Word;
-    token.word = rtf_.substr(start, std::min(pos_ - start, kMaxWordLength + 1));
-    bool negative = false;
-    if (pos_ + 1 < rtf_.size() && rtf_[pos_] == '-' && isDigit(rtf_[pos_ + 1])) {
-        negative = true;
-        ++pos_;
-    }
-    std::int64_t value = 0;
-    while (pos_ < rtf_.size() && isDigit(rtf_[pos_])) {
-        token.hasNumber = true;
-        value = std::min(value * 10 + (rtf_[pos_] - '0'), kNumberLimit);
-        ++pos_;
-    }
-    token.number = static_cast<int>(negative ? -value : value);
-    if (pos_ < rtf_.size() && rtf_[pos_] == ' ') {
-        ++pos_;  // the delimiter belongs to the control word
-    }
-    return token;
+    GroupState group = stack_.empty() ? GroupState{} : stack_.back();
+    group.optional = false;
+    group.opensPicture = false;
+    group.opensNote = false;
+    stack_.push_back(group);
 }
 
-void Reader::handleWord(const Token& token) {
+void Reader::closeGroup() {
+    fallbackToSkip_ = 0;
+    if (stack_.empty()) {
+        return;
+    }
+    GroupState closing = state();
+    // A font entry written without its closing semicolon ends with its group.
+    if (closing.destination == Destination::FontTable && !fontName_.empty()) {
+        font_.name = common::utf16ToUtf8(fontName_);
+        fonts_[fontNumber_] = font_;
+        fontName_.clear();
+    }
+    if (stack_.size() == 1) {
+        // The document ends: its last paragraph needs no closing \par.
+        finishParagraph(closing.alignment, false);
+    }
+    stack_.pop_back();
+    if (closing.opensPicture && !picture_.empty() && showing()) {
+        addItem(OpaqueItem{OpaqueItem::kPicture, std::move(picture_)});
+    }
+    if (closing.opensPicture) {
+        picture_.clear();
+        pictureHighNibble_ = -1;
+    }
+    if (closing.opensNote && inText()) {
+        noteBreakPending_ = true;
+    }
+}
+
+void Reader::handleWord(const RtfToken& token) {
     std::string_view word = token.word;
-    int n = token.number;
-    bool on = !token.hasNumber || n != 0;
-
     if (word == "bin") {
-        // Binary data: skip the bytes it claims, but never past the end.
-        std::size_t count = token.hasNumber && n > 0 ? static_cast<std::size_t>(n) : 0;
-        pos_ += std::min(count, rtf_.size() - pos_);
+        // Binary data: the bytes it claims, but never past the end. They belong to a
+        // picture when one is being read, and are no text anywhere else.
+        std::size_t count = token.hasNumber && token.number > 0 ? static_cast<std::size_t>(token.number) : 0;
+        std::string_view bytes = tokens_.take(count);
+        if (!stack_.empty() && state().destination == Destination::Picture) {
+            picture_.insert(picture_.end(), bytes.begin(), bytes.end());
+        }
         return;
     }
     if (stack_.empty()) {
         return;
     }
     GroupState& group = state();
-    if (fallbackToSkip_ > 0 && group.destination == Destination::Text) {
+    if (fallbackToSkip_ > 0 &&
+        (group.destination == Destination::Text || group.destination == Destination::FontTable)) {
         --fallbackToSkip_;  // a control word stands for one fallback character
         return;
     }
-    if (std::find(kSkippedDestinations.begin(), kSkippedDestinations.end(), word) !=
-        kSkippedDestinations.end()) {
-        group.destination = Destination::Skip;
+    if (handleDestination(word, group)) {
         return;
     }
+    switch (group.destination) {
+        case Destination::Skip:
+        case Destination::Picture:
+            return;
+        case Destination::FontTable:
+            if (word == "f") {
+                fontNumber_ = token.number;
+                font_ = FontEntry{};
+                fontName_.clear();
+            } else if (word == "fcharset") {
+                if (font_.codePage == 0) {
+                    font_.codePage = codePageOfCharset(token.number);
+                }
+            } else if (word == "cpg") {
+                font_.codePage = token.number;  // an explicit code page outranks the charset
+            } else if (word == "u" && token.hasNumber) {
+                fontName_ += static_cast<char16_t>(token.number < 0 ? token.number + 65536 : token.number);
+                fallbackToSkip_ = group.unicodeSkip;
+            }
+            return;
+        case Destination::ColorTable: {
+            int part = word == "red" ? 0 : word == "green" ? 1 : word == "blue" ? 2 : -1;
+            if (part >= 0) {
+                colorParts_[static_cast<std::size_t>(part)] = std::clamp(token.number, 0, 255);
+            }
+            return;
+        }
+        case Destination::Text:
+            handleTextWord(token, group);
+            return;
+    }
+}
+
+// Words that open a destination: true when `word` was one.
+bool Reader::handleDestination(std::string_view word, GroupState& group) {
+    if (group.optional) {
+        group.optional = false;
+        if (isReadOptionalDestination(word) && group.destination == Destination::Text) {
+            // Read it as its parent is read, unless it is a footnote inside hidden text.
+        } else {
+            group.destination = Destination::Skip;
+            return true;
+        }
+    }
+    if (isSkippedDestination(word)) {
+        group.destination = Destination::Skip;
+        return true;
+    }
     if (group.destination == Destination::Skip) {
-        return;
+        return true;
     }
     if (word == "fonttbl") {
         group.destination = Destination::FontTable;
     } else if (word == "colortbl") {
         group.destination = Destination::ColorTable;
-    } else if (group.destination == Destination::FontTable) {
-        if (word == "f") {
-            fontNumber_ = n;
-            fontName_.clear();
-        } else if (word == "u" && token.hasNumber) {
-            fontName_ += n < 0 ? static_cast<char16_t>(n + 65536) : static_cast<char16_t>(n);
+    } else if (word == "pict" && group.destination == Destination::Text) {
+        group.destination = Destination::Picture;
+        group.opensPicture = true;
+        picture_.clear();
+        pictureHighNibble_ = -1;
+    } else if (word == "footnote" && group.destination == Destination::Text) {
+        // The note's text goes where its reference is, on lines of its own.
+        if (showing() && paragraphHasContent()) {
+            addItem(LineBreak{});
         }
-    } else if (group.destination == Destination::ColorTable) {
-        int part = word == "red" ? 0 : word == "green" ? 1 : word == "blue" ? 2 : -1;
-        if (part >= 0) {
-            colorParts_[part] = std::clamp(n, 0, 255);
-        }
-    } else if (word == "ansicpg") {
-        codePage_ = n;
-    } else if (word == "deff") {
-        defaultFont_ = n;
-    } else if (word == "uc") {
-        group.unicodeSkip = std::clamp(n, 0, 16);
+        noteBreakPending_ = false;
+        group.opensNote = true;
+        group.inNote = true;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void Reader::handleTextWord(const RtfToken& token, GroupState& group) {
+    std::string_view word = token.word;
+    int n = token.number;
+    bool on = !token.hasNumber || n != 0;
+    if (auto character = specialCharacter(word)) {
+        emit(*character);
     } else if (word == "u" && token.hasNumber) {
         // The value is a signed 16-bit number; anything outside that range is not a
         // character and stands in as U+FFFD so that its place in the text is kept.
         int unit = n < 0 ? n + 65536 : n;
         emit(unit >= 0 && unit <= 0xFFFF ? static_cast<char16_t>(unit) : kReplacement);
         fallbackToSkip_ = group.unicodeSkip;
+    } else if (word == "uc") {
+        group.unicodeSkip = std::clamp(n, 0, 16);
+    } else if (word == "ansicpg") {
+        if (n > 0) {
+            documentCodePage_ = n;
+        }
+    } else if (word == "ansi" || word == "mac" || word == "pc" || word == "pca") {
+        documentCodePage_ = word == "ansi" ? 1252 : word == "mac" ? 10000 : word == "pc" ? 437 : 850;
+    } else if (word == "deff") {
+        defaultFont_ = n;
     } else if (word == "par") {
+        if (group.inNote || group.inTable) {
+            addItem(LineBreak{});  // a paragraph inside a note or a cell stays in its line
+        } else {
+            endParagraph();
+        }
+    } else if (word == "sect" || word == "page" || word == "column") {
+        if (paragraphHasContent()) {
+            endParagraph();
+        }
+    } else if (word == "cell" || word == "nestcell") {
+        emitSeparators();  // the cell before this one was empty
+        cellTabPending_ = true;
+    } else if (word == "row") {
+        cellTabPending_ = false;
         endParagraph();
+    } else if (word == "intbl") {
+        group.inTable = true;
     } else if (word == "pard") {
         group.alignment = Alignment::Left;
+        group.inTable = false;
     } else if (word == "ql" || word == "qj") {
         group.alignment = Alignment::Left;
     } else if (word == "qc") {
@@ -335,9 +373,19 @@ void Reader::handleWord(const Token& token) {
     } else if (word == "qr") {
         group.alignment = Alignment::Right;
     } else if (word == "line") {
-        addItem(LineBreak{});
+        if (showing()) {
+            addItem(LineBreak{});
+        }
     } else if (word == "tab") {
         emit(u'\t');
+    } else if (word == "chftn") {
+        // The footnote's number: counted at the reference, repeated in the note.
+        if (!group.inNote) {
+            ++footnotes_;
+        }
+        for (char digit : std::to_string(std::max(footnotes_, 1))) {
+            emit(static_cast<char16_t>(digit));
+        }
     } else if (word == "plain") {
         group.format = CharFormat{};
     } else if (word == "b") {
@@ -348,6 +396,8 @@ void Reader::handleWord(const Token& token) {
         group.format.underline = on;
     } else if (word == "ulnone") {
         group.format.underline = false;
+    } else if (word == "v") {
+        group.format.hidden = on;
     } else if (word == "f") {
         group.format.font = n;
     } else if (word == "fs") {
@@ -363,23 +413,23 @@ void Reader::handleSymbol(char symbol) {
         return;
     }
     if (symbol == '*') {
-        state().destination = Destination::Skip;
+        state().optional = true;
         return;
     }
     if (symbol == '\'') {
         // Two hexadecimal digits; anything else leaves the bytes to be read as text.
-        auto hex = [](char c) {
-            return c >= '0' && c <= '9'   ? c - '0'
-                   : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                   : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                          : -1;
-        };
-        if (pos_ + 2 > rtf_.size() || hex(rtf_[pos_]) < 0 || hex(rtf_[pos_ + 1]) < 0) {
+        int byte = tokens_.hexByte();
+        if (byte < 0) {
+            flushBytes();
             return;
         }
-        auto byte = static_cast<unsigned char>(hex(rtf_[pos_]) * 16 + hex(rtf_[pos_ + 1]));
-        pos_ += 2;
-        handleChar(static_cast<char>(byte));
+        if (fallbackToSkip_ > 0 && (inText() || state().destination == Destination::FontTable)) {
+            --fallbackToSkip_;
+            return;
+        }
+        if (inText() || state().destination == Destination::FontTable) {
+            bytes_ += static_cast<char>(byte);
+        }
         return;
     }
     if (symbol == '\\' || symbol == '{' || symbol == '}') {
@@ -410,65 +460,127 @@ void Reader::handleChar(char c) {
     if (c == '\r' || c == '\n') {
         return;  // line ends in RTF source only lay it out
     }
-    if (fallbackToSkip_ > 0 && group.destination == Destination::Text) {
+    bool textual =
+        group.destination == Destination::Text || group.destination == Destination::FontTable;
+    if (fallbackToSkip_ > 0 && textual) {
         --fallbackToSkip_;
         return;
     }
-    char16_t unit = decodeByte(static_cast<unsigned char>(c), codePage_);
+    if (textual) {
+        // A byte above 0x7F is 8-bit text, and so is a plain character that completes a
+        // double-byte character whose lead byte came before it.
+        auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80 ||
+            (!bytes_.empty() && decoder_.endsInsideCharacter(
+                                    bytes_, group.destination == Destination::Text
+                                                ? textCodePage()
+                                                : (font_.codePage ? font_.codePage
+                                                                  : documentCodePage_)))) {
+            bytes_ += c;
+            return;
+        }
+        flushBytes();
+        put(static_cast<char16_t>(byte));
+        return;
+    }
     switch (group.destination) {
-        case Destination::Text:
-            if (unit >= 0x20 || unit == u'\t') {
-                emit(unit);
-            }
-            break;
-        case Destination::FontTable:
-            if (c == ';') {
-                fonts_[fontNumber_] = common::utf16ToUtf8(fontName_);
-                fontName_.clear();
-            } else {
-                fontName_ += unit;
-            }
-            break;
         case Destination::ColorTable:
             if (c == ';') {
                 bool automatic = colorParts_[0] < 0 && colorParts_[1] < 0 && colorParts_[2] < 0;
-                auto part = [&](int i) {
+                auto part = [&](std::size_t i) {
                     return static_cast<std::uint32_t>(std::max(colorParts_[i], 0));
                 };
                 colors_.push_back(automatic ? 0 : (part(0) << 16) | (part(1) << 8) | part(2));
                 colorParts_ = {-1, -1, -1};
             }
             break;
-        case Destination::Skip:
+        case Destination::Picture: {
+            // The picture's bytes as hexadecimal digits; anything else is layout.
+            int value = c >= '0' && c <= '9'   ? c - '0'
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                               : -1;
+            if (value < 0) {
+                break;
+            }
+            if (pictureHighNibble_ < 0) {
+                pictureHighNibble_ = value;
+            } else {
+                picture_.push_back(static_cast<std::uint8_t>(pictureHighNibble_ * 16 + value));
+                pictureHighNibble_ = -1;
+            }
+            break;
+        }
+        default:
             break;
     }
 }
 
-void Reader::closeGroup() {
+int Reader::textCodePage() const {
+    auto font = fonts_.find(state().format.font < 0 ? defaultFont_ : state().format.font);
+    if (font != fonts_.end() && font->second.codePage != 0) {
+        return font->second.codePage;
+    }
+    return documentCodePage_;
+}
+
+void Reader::flushBytes() {
+    if (bytes_.empty()) {
+        return;
+    }
+    std::u16string units;
+    bool forFontName = !stack_.empty() && state().destination == Destination::FontTable;
+    int codePage = forFontName ? (font_.codePage ? font_.codePage : documentCodePage_)
+                               : textCodePage();
+    result_.undecodableBytes += decoder_.decode(bytes_, codePage, units);
+    bytes_.clear();
+    for (char16_t unit : units) {
+        put(unit);
+    }
+}
+
+// A character of 8-bit text or of a plain character, where the destination wants it.
+void Reader::put(char16_t unit) {
     if (stack_.empty()) {
         return;
     }
-    // A font entry written without its closing semicolon ends with its group.
-    if (state().destination == Destination::FontTable && !fontName_.empty()) {
-        fonts_[fontNumber_] = common::utf16ToUtf8(fontName_);
-        fontName_.clear();
+    if (state().destination == Destination::FontTable) {
+        if (unit == u';') {
+            font_.name = common::utf16ToUtf8(fontName_);
+            fonts_[fontNumber_] = font_;
+            fontName_.clear();
+        } else {
+            fontName_ += unit;
+        }
+    } else if (unit >= 0x20 || unit == u'\t') {
+        emit(unit);
     }
-    if (stack_.size() == 1) {
-        // The document ends: its last paragraph needs no closing \par.
-        finishParagraph(state().alignment, false);
-    }
-    stack_.pop_back();
 }
 
 void Reader::emit(char16_t unit) {
-    if (!inText()) {
+    if (!showing()) {
         return;
     }
+    emitSeparators();
     if (!pending_.empty() && !(pendingFormat_ == state().format)) {
         flushText();
     }
     pendingFormat_ = state().format;
     pending_ += unit;
+}
+
+// What goes before the next content of the paragraph: the line break after a footnote,
+// the tab between two cells.
+void Reader::emitSeparators() {
+    if (noteBreakPending_) {
+        noteBreakPending_ = false;
+        flushText();
+        paragraph_.items.push_back(LineBreak{});
+    }
+    if (cellTabPending_) {
+        cellTabPending_ = false;
+        emit(u'\t');
+    }
 }
 
 void Reader::flushText() {
@@ -489,21 +601,28 @@ void Reader::flushText() {
 }
 
 void Reader::addItem(Item item) {
-    if (!inText()) {
+    if (!showing()) {
         return;
     }
+    emitSeparators();
     flushText();
     paragraph_.items.push_back(std::move(item));
 }
 
+bool Reader::paragraphHasContent() const {
+    return !pending_.empty() || !paragraph_.items.empty();
+}
+
 void Reader::endParagraph() {
-    if (!stack_.empty() && inText()) {
+    if (inText()) {
         finishParagraph(state().alignment, true);
     }
 }
 
 void Reader::finishParagraph(Alignment alignment, bool evenIfEmpty) {
     flushText();
+    cellTabPending_ = false;
+    noteBreakPending_ = false;
     if (paragraph_.items.empty() && !evenIfEmpty) {
         return;
     }
@@ -515,23 +634,45 @@ void Reader::finishParagraph(Alignment alignment, bool evenIfEmpty) {
 TextStyle Reader::lookOf(const CharFormat& format) const {
     TextStyle look;
     auto font = fonts_.find(format.font < 0 ? defaultFont_ : format.font);
-    if (font != fonts_.end() && !font->second.empty()) {
-        look.fontName = font->second;
+    if (font != fonts_.end() && !font->second.name.empty()) {
+        look.fontName = font->second.name;
     }
     look.sizePoints = (format.halfPoints + 1) / 2;
     look.bold = format.bold;
     look.italic = format.italic;
     look.underline = format.underline;
     if (format.color > 0 && static_cast<std::size_t>(format.color) < colors_.size()) {
-        look.color = colors_[format.color];
+        look.color = colors_[static_cast<std::size_t>(format.color)];
     }
     return look;
 }
 
 }  // namespace
 
-bool loadRtf(std::string_view rtf, Document& document) {
+std::string RtfReadResult::problem() const {
+    if (!isRtf) {
+        return "the text is not RTF";
+    }
+    std::string text;
+    auto add = [&](const std::string& part) { text += (text.empty() ? "" : "; ") + part; };
+    if (!complete) {
+        add("the RTF is cut short");
+    }
+    if (tooDeepGroups > 0) {
+        add(std::to_string(tooDeepGroups) + " groups nested too deep were left out");
+    }
+    if (undecodableBytes > 0) {
+        add(std::to_string(undecodableBytes) + " bytes are no character of their code page");
+    }
+    return text;
+}
+
+RtfReadResult readRtf(std::string_view rtf, Document& document) {
     return Reader(rtf, document).read();
+}
+
+bool loadRtf(std::string_view rtf, Document& document) {
+    return readRtf(rtf, document).complete;
 }
 
 }  // namespace richtext

@@ -110,12 +110,28 @@ TEST(RtfReadTest, TextAndParagraphs) {
         {"{\\rtf1 \\u-10179?\\u-8704?}", "\xF0\x9F\x98\x80"},  // a surrogate pair
         {"{\\rtf1\\ansi\\ansicpg1252 caf\\'e9 \\'80}", "caf\xC3\xA9 \xE2\x82\xAC"},
         {"{\\rtf1\\ansi\\ansicpg1251 \\'c4\\'e0}", "\xD0\x94\xD0\xB0"},
-        {"{\\rtf1\\ansi\\ansicpg437 \\'e9}", "\xC3\xA9"},  // other pages read as 1252
+        {"{\\rtf1\\ansi\\ansicpg437 \\'e9}", "\xCE\x98"},     // every page the system knows
+        {"{\\rtf1\\ansi\\ansicpg77777 \\'e9}", "\xC3\xA9"},   // an unknown one reads as 1252
+        {"{\\rtf1\\pc \\'f1}", "\xC2\xB1"},                   // \\pc is page 437
+        {"{\\rtf1 \\'81x}", "\xC2\x81x"},  // a hole of the page keeps the byte's value
+        // The font's character set outranks the document's page, and \\cpg outranks both;
+        // ANSI (0) and DEFAULT (1) fonts use the document's page.
+        {"{\\rtf1\\ansicpg1252{\\fonttbl{\\f0\\fcharset238 A;}}\\f0 \\'b9}", "\xC4\x85"},
+        {"{\\rtf1{\\fonttbl{\\f0\\fcharset204\\cpg1253 A;}}\\f0 \\'e1}", "\xCE\xB1"},
+        {"{\\rtf1\\ansicpg1251{\\fonttbl{\\f0\\fcharset0 A;}}\\f0 \\'e0}", "\xD0\xB0"},
+        {"{\\rtf1\\ansicpg1251{\\fonttbl{\\f0\\fcharset1 A;}}\\f0 \\'e0}", "\xD0\xB0"},
+        {"{\\rtf1{\\fonttbl{\\f0\\fcharset2 Symbol;}}\\f0 a\\'b7}", "a\xEF\x82\xB7"},
+        // A double-byte character split by a control word is two bad bytes, not one
+        // character made of what the word stands between.
+        {"{\\rtf1\\ansicpg932 \\'82\\b A}", "\xEF\xBF\xBD" "A"},
+        {"{\\rtf1 a{\\*\\footnote note}b}", "a\nnote\nb"},  // read although marked \\*
+        {"{\\rtf1 a{\\field{\\*\\fldinst PAGE}{\\fldrslt 7}}b}", "a7b"},
         {"{\\rtf1 a{\\*\\generator Word;}b}", "ab"},
         {"{\\rtf1 a{\\*\\unknownthing {nested} text}b}", "ab"},
         {"{\\rtf1 a{\\info{\\title T}{\\author A}}b}", "ab"},
         {"{\\rtf1 a{\\stylesheet{\\s0 Normal;}}b}", "ab"},
         {"{\\rtf1 a{\\pict\\wmetafile8 0102ff}b}", "ab"},
+        {"{\\rtf1 a{\\v{\\pict 0102ff}}{\\header h}{\\annotation c}b}", "ab"},
         {"{\\rtf1 a{\\pict\\bin3 }}}}b}", "ab"},  // binary bytes are not syntax
         {"{\\rtf1 a\\unknownword b}", "ab"},
         {"{\\rtf1 a}trailing", "a"},
@@ -225,6 +241,38 @@ TEST(RtfReadTest, BodiesDifferingOnlyInFormattingGiveTheSameText) {
         "{\\ul eggs}\\par}";
     EXPECT_EQ(savePlainText(read(plain)), savePlainText(read(styled)));
     EXPECT_EQ(savePlainText(read(plain)), "Shopping\nmilk, eggs");
+}
+
+// The result says what went wrong in words a user can act on, and is clean only for a text
+// read whole and understood.
+TEST(RtfReadTest, TheResultSaysWhatWasNotUnderstood) {
+    struct Case {
+        std::string rtf;
+        bool isRtf, complete;
+        const char* problem;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"{\\rtf1 fine}", true, true, "", "fine"},
+        {"plain words", false, false, "the text is not RTF", ""},
+        {"{\\rtf1 cut {\\b short", true, false, "the RTF is cut short", "cut short"},
+        {"{\\rtf1\\ansicpg932 a\\'82}", true, true, "1 bytes are no character of their code page",
+         "a\xEF\xBF\xBD"},
+        {"{\\rtf1 a" + std::string(1001, '{') + "deep" + std::string(1001, '}') + "b}", true,
+         true, "1 groups nested too deep were left out", "ab"},
+        {"{\\rtf1 a\\'81", true, false,
+         "the RTF is cut short; 1 bytes are no character of their code page", "a\xC2\x81"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rtf.substr(0, 40));
+        Document document;
+        RtfReadResult result = readRtf(c.rtf, document);
+        EXPECT_EQ(result.isRtf, c.isRtf);
+        EXPECT_EQ(result.complete, c.complete);
+        EXPECT_EQ(result.problem(), c.problem);
+        EXPECT_EQ(result.clean(), std::string(c.problem).empty());
+        EXPECT_EQ(savePlainText(document), c.text);
+    }
 }
 
 TEST(RtfHostileTest, NotRtfIsRefusedAndReadsNothing) {

@@ -1,0 +1,22 @@
+#pragma once
+// The control words of RTF whose meaning is a fixed table: the characters that a word
+// stands for, and the destinations whose text is not document text.
+
+#include <optional>
+#include <string_view>
+
+namespace richtext {
+
+// The character a control word stands for (\rquote is U+2019), or none.
+std::optional<char16_t> specialCharacter(std::string_view word);
+
+// Whether a group opened by this destination word holds no document text and is skipped
+// whole: the style sheet, the document's information, headers, comments, field codes, list
+// definitions, the alternatives for readers that lack a feature, and the like.
+bool isSkippedDestination(std::string_view word);
+
+// Whether a destination marked with \* ("skip unless you know it") is one this reader
+// reads: footnotes, and the picture container that newer writers put pictures in.
+bool isReadOptionalDestination(std::string_view word);
+
+}  // namespace richtext
