@@ -103,17 +103,20 @@ CEBRIDGE_FUNCTION(ReadAppByOid) {
 
 // Changes the appointment that the document's first "Oid" names in place, or stores a new
 // one. Elements the document leaves out keep their values: a series stays a series unless a
-// "Recurrence" arrives. A text that does not parse, or whose first node is not the
-// appointment element, changes nothing, but the appointment is still stored.
+// "Recurrence" arrives. A text that is not well-formed stores nothing (E_INVALIDARG); a
+// document whose first node is not the appointment element changes nothing, but the
+// appointment is still stored. One too large to be read back is refused with E_OUTOFMEMORY.
 CEBRIDGE_FUNCTION(WriteApp) {
     (void)pStream;
     replyNothing(pcbOutput, ppOutput);
     if (cbInput == 0) {
         return common::S_FALSE;
     }
-    StoreSession session(poom::kFolderCalendar);
     CXMLMgr& xml = xmlManager();
-    xml.LoadXml(inputText(cbInput, pInput));
+    if (!xml.LoadXml(inputText(cbInput, pInput))) {
+        return common::E_INVALIDARG;
+    }
+    StoreSession session(poom::kFolderCalendar);
     XMLNode document = xml.GetDocument();
     std::optional<poom::PimItem> appointment;
     common::HRESULT status = session.status();
@@ -124,7 +127,12 @@ CEBRIDGE_FUNCTION(WriteApp) {
         if (XMLNode element = document ? xml.GetFirstChild(document) : XMLNode()) {
             applyAppointmentChildren(element, *appointment);
         }
-        status = appointment->Save();
+        auto writeChildren = [](poom::PimItem& item, XMLNode root) {
+            WriteAppointmentChildren(item, root, false);
+        };
+        status = fitsInReply(xmlname::appointment, *appointment, writeChildren)
+                     ? appointment->Save()
+                     : common::E_OUTOFMEMORY;
     }
     // An appointment that was not stored answers OID 0 with the store's failure.
     bool stored = common::SUCCEEDED(status) && appointment;

@@ -46,7 +46,7 @@ std::u16string oidTextOf(const CXMLMgr& xml, XMLNode contact) {
     return u"0";
 }
 
-void writeContactChildren(const poom::PimItem& contact, XMLNode root) {
+void writeContactChildren(poom::PimItem& contact, XMLNode root) {
     CXMLMgr& xml = xmlManager();
     xml.AddElement(xmlname::Oid, common::formatOid(contact.Oid()).c_str(), root, true);
     WriteDateElement(root, xmlname::Anniversary, contact.Date("Anniversary"));
@@ -137,8 +137,10 @@ CEBRIDGE_FUNCTION(WriteContact) {
     }
 
     applyChildren(xml, element, *contact);
-    // A contact the store would not keep must not be reported as stored.
-    status = contact->Save();
+    // A contact the desktop could never read back is not stored; one the store would not
+    // keep must not be reported as stored.
+    status = fitsInReply(xmlname::contact, *contact, writeContactChildren) ? contact->Save()
+                                                                           : common::E_OUTOFMEMORY;
     if (common::FAILED(status)) {
         replyOid(0, pcbOutput, ppOutput);
         return status;

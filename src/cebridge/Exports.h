@@ -18,28 +18,36 @@ using DWORD = std::uint32_t;
 using BYTE = std::uint8_t;
 }  // namespace cebridge
 
-#define CEBRIDGE_FUNCTION(name)                                                                 \
-    CEBRIDGE_EXPORT common::HRESULT name(cebridge::DWORD cbInput, cebridge::BYTE* pInput,       \
-                                         cebridge::DWORD* pcbOutput, cebridge::BYTE** ppOutput, \
-                                         void* pStream)
+#define CEBRIDGE_SIGNATURE(name)                                                           \
+    common::HRESULT name(cebridge::DWORD cbInput, cebridge::BYTE* pInput,                   \
+                         cebridge::DWORD* pcbOutput, cebridge::BYTE** ppOutput, void* pStream)
 
-CEBRIDGE_FUNCTION(ReadContactOidsList);
-CEBRIDGE_FUNCTION(ReadContactByOid);
-CEBRIDGE_FUNCTION(WriteContact);
-CEBRIDGE_FUNCTION(DeleteContactByOid);
+namespace cebridge {
+using ExportBody = common::HRESULT (*)(DWORD cbInput, BYTE* pInput, DWORD* pcbOutput,
+                                       BYTE** ppOutput, void* pStream);
+// Runs an export's body so that nothing it throws leaves the library: a body that throws
+// answers E_FAIL with no reply (what it had allocated is released), and the host's process
+// is never ended by a fault of one call.
+common::HRESULT guardExport(const char* name, ExportBody body, DWORD cbInput, BYTE* pInput,
+                            DWORD* pcbOutput, BYTE** ppOutput, void* pStream) noexcept;
+}  // namespace cebridge
 
-CEBRIDGE_FUNCTION(ReadTaskOidsList);
-CEBRIDGE_FUNCTION(ReadTaskByOid);
-CEBRIDGE_FUNCTION(WriteTask);
-CEBRIDGE_FUNCTION(DeleteTaskByOid);
+// Defines an export: the body that follows runs inside guardExport.
+#define CEBRIDGE_FUNCTION(name)                                                               \
+    static CEBRIDGE_SIGNATURE(name##Body);                                                    \
+    CEBRIDGE_EXPORT CEBRIDGE_SIGNATURE(name) {                                                \
+        return cebridge::guardExport(#name, &name##Body, cbInput, pInput, pcbOutput, ppOutput, \
+                                     pStream);                                                \
+    }                                                                                         \
+    static CEBRIDGE_SIGNATURE(name##Body)
 
-CEBRIDGE_FUNCTION(ReadAppOidsList);
-CEBRIDGE_FUNCTION(ReadAppByOid);
-CEBRIDGE_FUNCTION(WriteApp);
-CEBRIDGE_FUNCTION(DeleteAppByOid);
+// The seventeen, once: X(name) for each.
+#define CEBRIDGE_EXPORT_NAMES(X)                                                          \
+    X(ReadContactOidsList) X(ReadContactByOid) X(WriteContact) X(DeleteContactByOid)       \
+    X(ReadTaskOidsList) X(ReadTaskByOid) X(WriteTask) X(DeleteTaskByOid)                   \
+    X(ReadAppOidsList) X(ReadAppByOid) X(WriteApp) X(DeleteAppByOid)                       \
+    X(SetNotesPath) X(ReadNotesOidList) X(ReadNoteByOid) X(WriteNote) X(DeleteNoteByOid)
 
-CEBRIDGE_FUNCTION(SetNotesPath);
-CEBRIDGE_FUNCTION(ReadNotesOidList);
-CEBRIDGE_FUNCTION(ReadNoteByOid);
-CEBRIDGE_FUNCTION(WriteNote);
-CEBRIDGE_FUNCTION(DeleteNoteByOid);
+#define CEBRIDGE_DECLARE(name) CEBRIDGE_EXPORT CEBRIDGE_SIGNATURE(name);
+CEBRIDGE_EXPORT_NAMES(CEBRIDGE_DECLARE)
+#undef CEBRIDGE_DECLARE

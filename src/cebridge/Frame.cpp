@@ -1,10 +1,15 @@
 #include "cebridge/Frame.h"
 
 #include <cstring>
+#include <exception>
+#include <string>
 
+#include "common/DebugOutput.h"
+#include "common/OneLine.h"
 #include "common/Utf.h"
 #include "platform/device/Device.h"
 #include "platform/device/LocalHeap.h"
+#include "platform/device/RemoteExports.h"
 
 namespace cebridge {
 namespace {
@@ -115,14 +120,29 @@ common::HRESULT findByOid(const poom::Items& items, std::u16string_view oidText,
 }
 
 common::HRESULT replyOidList(int folderId, DWORD* pcbOutput, BYTE** ppOutput) {
+    replyNothing(pcbOutput, ppOutput);
     beginDocument(u"root");
     StoreSession session(folderId);
-    if (common::SUCCEEDED(session.status())) {
-        std::optional<poom::PimItem> item;
-        for (int index = 1; common::SUCCEEDED(session.items().Item(index, item)) && item; ++index) {
+    if (common::FAILED(session.status())) {
+        return session.status();
+    }
+    // The count first: past the last item the store answers a failure too, and a list cut
+    // short by a failing read must not pass for the whole list.
+    int count = 0;
+    common::HRESULT status = session.items().Count(count);
+    std::optional<poom::PimItem> item;
+    for (int index = 1; common::SUCCEEDED(status) && index <= count; ++index) {
+        status = session.items().Item(index, item);
+        if (common::SUCCEEDED(status) && !item) {
+            status = common::E_FAIL;
+        }
+        if (common::SUCCEEDED(status)) {
             manager.AddElement(u"Oid", common::formatOid(item->Oid()).c_str(), manager.GetRoot(),
                                true);
         }
+    }
+    if (common::FAILED(status)) {
+        return status;
     }
     return replyDocument(pcbOutput, ppOutput);
 }
@@ -137,9 +157,13 @@ common::HRESULT replyItemDocument(
     beginDocument(rootName);
     {
         StoreSession session(folderId);
+        if (common::FAILED(session.status())) {
+            return session.status();
+        }
         std::optional<poom::PimItem> item;
-        if (common::SUCCEEDED(session.status())) {
-            findByOid(session.items(), inputText(cbInput, pInput), item);
+        common::HRESULT status = findByOid(session.items(), inputText(cbInput, pInput), item);
+        if (common::FAILED(status)) {
+            return status;
         }
         if (item) {
             writeChildren(*item, manager.GetRoot());
@@ -147,6 +171,39 @@ common::HRESULT replyItemDocument(
     }
     // A reply that could not be allocated is no success: the desktop would read nothing.
     return replyDocument(pcbOutput, ppOutput);
+}
+
+bool documentFitsInReply() {
+    // The reply is the root's markup in UTF-16 with a terminator; UTF-8 counts no fewer
+    // units than UTF-16 has characters, so the UTF-16 form is measured exactly.
+    std::size_t units = manager.GetXml(manager.GetRoot()).size() + 1;
+    return units <= device::kMaxRemoteReplyBytes / 2;
+}
+
+bool fitsInReply(const char16_t* rootName, poom::PimItem& item,
+                 const std::function<void(poom::PimItem&, XMLNode)>& writeChildren) {
+    beginDocument(rootName);
+    writeChildren(item, manager.GetRoot());
+    // A new item has OID 0 until it is stored; its real OID may take up to 11 characters.
+    std::size_t units = manager.GetXml(manager.GetRoot()).size() + 1 + 11;
+    return units <= device::kMaxRemoteReplyBytes / 2;
+}
+
+common::HRESULT guardExport(const char* name, ExportBody body, DWORD cbInput, BYTE* pInput,
+                            DWORD* pcbOutput, BYTE** ppOutput, void* pStream) noexcept {
+    try {
+        return body(cbInput, pInput, pcbOutput, ppOutput, pStream);
+    } catch (const std::exception& error) {
+        common::OutputDebugString(std::string(name) + " failed: " + common::oneLine(error.what()) +
+                                  "\n");
+    } catch (...) {
+        common::OutputDebugString(std::string(name) + " failed\n");
+    }
+    if (ppOutput != nullptr) {
+        device::LocalFree(*ppOutput);
+    }
+    replyNothing(pcbOutput, ppOutput);
+    return common::E_FAIL;
 }
 
 common::HRESULT deleteByOid(int folderId, DWORD cbInput, const BYTE* pInput, DWORD* pcbOutput,

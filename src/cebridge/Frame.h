@@ -60,15 +60,25 @@ common::HRESULT findByOid(const poom::Items& items, std::u16string_view oidText,
                           std::optional<poom::PimItem>& item);
 
 // The frame of a list function: a "root" document with one "Oid" per item of the folder,
-// in the store's order; an empty "root" when the store cannot be opened.
+// in the store's order. A store that cannot be opened or read answers its failing status
+// and no reply: an empty list would tell the desktop that the handheld holds nothing.
 common::HRESULT replyOidList(int folderId, DWORD* pcbOutput, BYTE** ppOutput);
 
 // The frame of a read function: a document of the record element `rootName`, filled by
-// `writeChildren` when the OID text names an item; the bare element when it names none or
-// the store cannot be opened. Status 1 without input.
+// `writeChildren` when the OID text names an item; the bare element when it names none.
+// A store that cannot be opened, or a lookup that fails, answers its failing status and no
+// reply. Status 1 without input.
 common::HRESULT replyItemDocument(
     int folderId, const char16_t* rootName, DWORD cbInput, const BYTE* pInput, DWORD* pcbOutput,
     BYTE** ppOutput, const std::function<void(poom::PimItem&, XMLNode)>& writeChildren);
+
+// Whether `item`, as it would be stored, could be read back within one reply: renders its
+// read document (replacing the manager's document) and measures it. A write refuses an
+// item that does not fit, since the desktop could never read it again.
+bool fitsInReply(const char16_t* rootName, poom::PimItem& item,
+                 const std::function<void(poom::PimItem&, XMLNode)>& writeChildren);
+// The same for a document the caller has built in the manager.
+bool documentFitsInReply();
 
 // The frame of a delete function: the status of the lookup; a found item is deleted.
 common::HRESULT deleteByOid(int folderId, DWORD cbInput, const BYTE* pInput, DWORD* pcbOutput,

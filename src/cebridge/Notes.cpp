@@ -3,11 +3,14 @@
 // travel as hexadecimal. The folder's path lives in the handheld's registry, where the
 // desktop puts it before it asks for notes.
 
+#include <exception>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "cebridge/Frame.h"
+#include "common/DebugOutput.h"
 #include "common/ExchangeNames.h"
 #include "common/Hex.h"
 #include "common/Number.h"
@@ -15,6 +18,7 @@
 #include "platform/device/Device.h"
 #include "platform/device/FileSystem.h"
 #include "platform/device/MessageBox.h"
+#include "platform/device/RemoteExports.h"
 
 using namespace cebridge;
 
@@ -23,25 +27,61 @@ namespace {
 constexpr const char* kSettingsKey = "SOFTWARE\\Quillery Sync";
 constexpr const char* kNotesPathValue = "NotesPath";
 constexpr std::u16string_view kNoteExtension = u".pwi";
-// The path is read into 260 bytes: 129 characters and the terminator.
+// The path is read into 260 bytes: 129 characters and the terminator. SetNotesPath stores
+// no longer path, since it could never be read back whole.
 constexpr std::size_t kNotesPathCharacters = 129;
-// A note is read in one piece of at most this many bytes; the rest is not sent.
-constexpr std::size_t kNoteReadLimit = 32000;
+// A note's file is read in pieces of this size.
+constexpr std::size_t kNoteReadPiece = 64 * 1024;
+// Room in a note's reply for everything but its content: the element names, the subject
+// (a file name, at most 255 characters, each at most 6 when escaped) and the OID.
+constexpr std::size_t kNoteReplyOverhead = 4096;
+// The longest note file whose reply fits: each byte travels as two hexadecimal digits of
+// two bytes each.
+constexpr std::size_t kMaxNoteBytes = (device::kMaxRemoteReplyBytes - kNoteReplyOverhead) / 4;
 
-// The notes folder, or the empty text when it is not set or too long to read.
+// The notes folder, or the empty text when it is not set, too long to read, or the
+// registry cannot be read.
 std::u16string ReadNotesPath() {
-    std::optional<win::RegistryKey> key =
-        device::registry().openKey(win::RootKey::CurrentUser, kSettingsKey, false);
-    if (!key) {
+    try {
+        std::optional<win::RegistryKey> key =
+            device::registry().openKey(win::RootKey::CurrentUser, kSettingsKey, false);
+        if (!key) {
+            return {};
+        }
+        std::optional<win::RegistryValue> value = key->queryValue(kNotesPathValue);
+        if (!value || value->type != win::RegistryType::String) {
+            return {};
+        }
+        std::u16string path = common::utf8ToUtf16(std::string_view(
+            reinterpret_cast<const char*>(value->data.data()), value->data.size()));
+        return path.size() <= kNotesPathCharacters ? path : std::u16string();
+    } catch (const std::exception& error) {
+        common::OutputDebugString(std::string("cannot read the notes path: ") + error.what() +
+                                  "\n");
         return {};
     }
-    std::optional<win::RegistryValue> value = key->queryValue(kNotesPathValue);
-    if (!value || value->type != win::RegistryType::String) {
-        return {};
+}
+
+// The whole file at `path`; false when it cannot be read or is too long to be sent.
+bool ReadNoteFile(const std::u16string& path, std::vector<std::uint8_t>& bytes) {
+    device::File file;
+    if (device::openExisting(path, file) != 0) {
+        return false;
     }
-    std::u16string path = common::utf8ToUtf16(
-        std::string_view(reinterpret_cast<const char*>(value->data.data()), value->data.size()));
-    return path.size() <= kNotesPathCharacters ? path : std::u16string();
+    bytes.clear();
+    while (bytes.size() <= kMaxNoteBytes) {
+        std::size_t start = bytes.size();
+        bytes.resize(start + kNoteReadPiece);
+        std::size_t bytesRead = 0;
+        if (file.read(std::span(bytes).subspan(start), bytesRead) != 0) {
+            return false;
+        }
+        bytes.resize(start + bytesRead);
+        if (bytesRead < kNoteReadPiece) {
+            return bytes.size() <= kMaxNoteBytes;
+        }
+    }
+    return false;
 }
 
 // The full path of the note file whose identifier is `oid`, or none.
@@ -87,10 +127,14 @@ std::u16string subjectOf(std::u16string_view path) {
 CEBRIDGE_FUNCTION(SetNotesPath) {
     (void)pStream;
     replyNothing(pcbOutput, ppOutput);
+    std::u16string path = inputText(cbInput, pInput);
+    if (path.size() > kNotesPathCharacters) {
+        return common::HRESULT_FROM_WIN32(common::ERROR_FILENAME_EXCED_RANGE);
+    }
     std::optional<win::RegistryKey> key =
         device::registry().openKey(win::RootKey::CurrentUser, kSettingsKey, true);
     if (key) {
-        key->writeString(kNotesPathValue, common::utf16ToUtf8(inputText(cbInput, pInput)));
+        key->writeString(kNotesPathValue, common::utf16ToUtf8(path));
     }
     return common::S_OK;
 }
@@ -130,18 +174,16 @@ CEBRIDGE_FUNCTION(ReadNoteByOid) {
     if (path) {
         xml.AddElement(xmlname::Subject, subjectOf(*path).c_str(), xml.GetRoot(), true);
         xml.AddElement(xmlname::Oid, oidText.c_str(), xml.GetRoot(), true);
-        device::File file;
-        std::vector<std::uint8_t> bytes(kNoteReadLimit);
-        std::size_t bytesRead = 0;
-        if (device::openExisting(*path, file) != 0 || file.read(bytes, bytesRead) != 0) {
-            file.close();
+        // The whole file travels; one that cannot be read is a failed read, not an empty
+        // note, which the desktop would take as the note's content.
+        std::vector<std::uint8_t> bytes;
+        if (!ReadNoteFile(*path, bytes)) {
             device::MessageBox(*path, u"Open Error");
-        } else {
-            bytes.resize(bytesRead);
-            std::u16string content = common::EncodeHex(bytes);
-            if (!content.empty()) {
-                xml.AddElement(xmlname::NoteContent, content.c_str(), xml.GetRoot(), true);
-            }
+            return common::HRESULT_FROM_WIN32(common::ERROR_READ_FAULT);
+        }
+        std::u16string content = common::EncodeHex(bytes);
+        if (!content.empty()) {
+            xml.AddElement(xmlname::NoteContent, content.c_str(), xml.GetRoot(), true);
         }
     }
     return replyDocument(pcbOutput, ppOutput);
@@ -173,13 +215,17 @@ CEBRIDGE_FUNCTION(WriteNote) {
     if (!isPlainFileName(subject)) {
         return common::S_FALSE;
     }
+    std::vector<std::uint8_t> bytes = common::DecodeHex(content);
+    // A note longer than a reply can carry could never be read back: nothing is written.
+    if (bytes.size() > kMaxNoteBytes) {
+        return common::E_OUTOFMEMORY;
+    }
     std::u16string path = ReadNotesPath() + u"\\" + subject + std::u16string(kNoteExtension);
     device::MessageBox(path, u"Caption");
     device::File file;
     if (device::createAlways(path, file) != 0) {
         return common::S_FALSE;
     }
-    std::vector<std::uint8_t> bytes = common::DecodeHex(content);
     std::uint32_t written = file.write(bytes);
     file.close();
     std::uint32_t objectId = 0;

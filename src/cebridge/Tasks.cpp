@@ -102,14 +102,19 @@ CEBRIDGE_FUNCTION(ReadTaskByOid) {
                              ppOutput, writeTaskChildren);
 }
 
-// Always stores a new task: the desktop deletes the previous version first. A text that
-// does not parse, or whose first node is not the task element, stores a task with none of
-// its values.
+// Always stores a new task: the desktop deletes the previous version first. A text that is
+// not well-formed stores nothing (E_INVALIDARG); a document whose first node is not the task
+// element stores a task with none of its values. A task too large to be read back is
+// refused with E_OUTOFMEMORY.
 CEBRIDGE_FUNCTION(WriteTask) {
     (void)pStream;
     replyNothing(pcbOutput, ppOutput);
     if (cbInput == 0) {
         return common::S_FALSE;
+    }
+    CXMLMgr& xml = xmlManager();
+    if (!xml.LoadXml(inputText(cbInput, pInput))) {
+        return common::E_INVALIDARG;
     }
     StoreSession session(poom::kFolderTasks);
     std::optional<poom::PimItem> task;
@@ -118,14 +123,11 @@ CEBRIDGE_FUNCTION(WriteTask) {
         status = session.items().Add(task);
     }
     if (common::SUCCEEDED(status) && task) {
-        CXMLMgr& xml = xmlManager();
-        xml.LoadXml(inputText(cbInput, pInput));
-        if (XMLNode document = xml.GetDocument()) {
-            if (XMLNode element = xml.GetFirstChild(document)) {
-                applyTaskChildren(element, *task);
-            }
+        if (XMLNode element = xml.GetFirstChild(xml.GetDocument())) {
+            applyTaskChildren(element, *task);
         }
-        status = task->Save();
+        status = fitsInReply(xmlname::task, *task, writeTaskChildren) ? task->Save()
+                                                                       : common::E_OUTOFMEMORY;
     }
     // A task that was not stored answers OID 0 with the store's failure, never success.
     bool stored = common::SUCCEEDED(status) && task;

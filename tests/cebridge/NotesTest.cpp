@@ -71,17 +71,21 @@ TEST_F(Notes, AMissingOrUnreadableFolderIsPathNotFound) {
         EXPECT_EQ(reply.status, 3) << common::utf16ToUtf8(path);
         EXPECT_TRUE(reply.reply.empty());
     }
-    // 130 characters do not fit the 260 bytes the path is read into.
+    // 130 characters do not fit the 260 bytes the path is read into: such a path is refused
+    // and the one stored before stays.
     std::u16string longPath = u"\\My Documents" + std::u16string(117, u'\\');
     ASSERT_EQ(longPath.size(), 130u);
-    ASSERT_EQ(call(u"SetNotesPath", longPath).status, common::S_OK);
-    EXPECT_EQ(call(u"ReadNotesOidList").status, 3);
     ASSERT_EQ(call(u"SetNotesPath", longPath.substr(1)).status, common::S_OK);
+    EXPECT_EQ(call(u"SetNotesPath", longPath).status,
+              common::HRESULT_FROM_WIN32(common::ERROR_FILENAME_EXCED_RANGE));
+    EXPECT_EQ(call(u"ReadNotesOidList").status, common::S_OK);
+    EXPECT_EQ(call(u"SetNotesPath", std::u16string(20'000'000, u'x')).status,
+              common::HRESULT_FROM_WIN32(common::ERROR_FILENAME_EXCED_RANGE));
     EXPECT_EQ(call(u"ReadNotesOidList").status, common::S_OK);
 }
 
-TEST_F(Notes, ReadsSubjectOidAndAtMost32000BytesOfContent) {
-    Bytes large(40000);
+TEST_F(Notes, ReadsSubjectOidAndTheWholeContent) {
+    Bytes large(400'000);
     std::iota(large.begin(), large.end(), 0);
     std::uint32_t shopping = putFile(u"Shopping.pwi", large);
     std::uint32_t empty = putFile(u"Empty.pwi", {});
@@ -89,9 +93,8 @@ TEST_F(Notes, ReadsSubjectOidAndAtMost32000BytesOfContent) {
     std::u16string asSent = u"+" + oidText(shopping);  // the OID text travels back as sent
     handheld_process::Call reply = call(u"ReadNoteByOid", asSent);
     EXPECT_EQ(reply.status, common::S_OK);
-    Bytes first(large.begin(), large.begin() + 32000);
     EXPECT_EQ(replyText(reply), u"<note><Subject>Shopping</Subject><Oid>" + asSent +
-                                    u"</Oid><NoteContent>" + common::EncodeHex(first) +
+                                    u"</Oid><NoteContent>" + common::EncodeHex(large) +
                                     u"</NoteContent></note>");
 
     EXPECT_EQ(replyText(call(u"ReadNoteByOid", oidText(empty))),

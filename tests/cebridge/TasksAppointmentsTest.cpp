@@ -169,14 +169,22 @@ TEST_F(TasksTest, UnknownOidReadsAsBareElementAndDeletesNothing) {
     EXPECT_EQ(store.count(poom::kFolderCalendar), 0);
 }
 
-TEST_F(TasksTest, UnreadableStoreReadsAsEmptyAndFailsWritesWithOidZero) {
+TEST_F(TasksTest, AnUnreadableStoreFailsEveryCallAndIsLeftAsItIs) {
     const std::string garbage = "this is no store, and it must stay as it is";
     {
         std::ofstream file(device::storePath(), std::ios::binary | std::ios::trunc);
         file << garbage;
     }
-    EXPECT_EQ(replyText(call(u"ReadTaskOidsList")), u"<root/>");
-    EXPECT_EQ(replyText(call(u"ReadAppByOid", u"1")), u"<appointment/>");
+    // Never an empty list or a bare item: the desktop would take the handheld for empty.
+    for (auto [function, input] : {std::pair{u"ReadTaskOidsList", u""},
+                                   std::pair{u"ReadContactOidsList", u""},
+                                   std::pair{u"ReadAppOidsList", u""},
+                                   std::pair{u"ReadAppByOid", u"1"},
+                                   std::pair{u"ReadTaskByOid", u"1"}}) {
+        handheld_process::Call reply = call(function, input);
+        EXPECT_TRUE(common::FAILED(reply.status)) << common::utf16ToUtf8(function);
+        EXPECT_TRUE(reply.reply.empty()) << common::utf16ToUtf8(function);
+    }
     for (const char16_t* write : {u"WriteTask", u"WriteApp"}) {
         handheld_process::Call reply = call(write, u"<task><Subject>s</Subject></task>");
         EXPECT_TRUE(common::FAILED(reply.status)) << common::utf16ToUtf8(write);
@@ -349,12 +357,11 @@ TEST_F(TasksTest, FlagsAreSixteenBitAndRefusedValuesAreSkipped) {
     }
 }
 
-TEST_F(TasksTest, TextThatIsNoTaskDocumentStoresAnEmptyTask) {
+TEST_F(TasksTest, OnlyWellFormedDocumentsAreStored) {
+    // Well-formed, but the first node is not the task element: an empty task.
     for (const std::u16string document : {
              u"<?xml version=\"1.0\"?><task><Subject>lost</Subject></task>",
              u"<?pi x?><task><Subject>lost</Subject></task>",
-             u"<task><Subject>lost</Subject>",
-             u"",
          }) {
         std::int32_t oid = writeTask(document);
         ASSERT_NE(oid, 0) << common::utf16ToUtf8(document);
@@ -363,6 +370,21 @@ TEST_F(TasksTest, TextThatIsNoTaskDocumentStoresAnEmptyTask) {
         ASSERT_TRUE(task);
         EXPECT_EQ(task->Text("Subject"), "") << common::utf16ToUtf8(document);
     }
+    // Not well-formed, or a zero character that a standard parser refuses: nothing stored.
+    for (const std::u16string document : {
+             u"<task><Subject>lost</Subject>",
+             u"",
+             u"<task><Subject>ab&#0;cd</Subject></task>",
+         }) {
+        for (const char16_t* write : {u"WriteTask", u"WriteApp"}) {
+            handheld_process::Call reply = call(write, document);
+            EXPECT_EQ(reply.status, common::E_INVALIDARG) << common::utf16ToUtf8(document);
+            EXPECT_TRUE(reply.reply.empty());
+        }
+    }
+    Store store;
+    EXPECT_EQ(store.count(poom::kFolderTasks), 2);
+    EXPECT_EQ(store.count(poom::kFolderCalendar), 0);
 }
 
 // --- Writing appointments ----------------------------------------------------------------------
@@ -408,13 +430,12 @@ TEST_F(AppointmentsTest, WriteAppCreatesForOidZeroAndUpdatesAnExistingOneInPlace
     EXPECT_EQ(store.count(poom::kFolderCalendar), 3);
 }
 
-TEST_F(AppointmentsTest, WriteAppFindsTheFirstOidAnywhereAndStoresWhatItCannotRead) {
+TEST_F(AppointmentsTest, WriteAppFindsTheFirstOidAnywhere) {
     std::int32_t oid = seed(poom::kFolderCalendar,
                             [](PimItem& appointment) { appointment.SetText("Subject", "kept"); });
-    // A text that is not well-formed finds nothing: it stores a new, empty appointment.
-    std::int32_t fresh = writeApp(u"<appointment><Oid>" + oidText(oid) + u"</Oid><Subject>x");
-    EXPECT_NE(fresh, 0);
-    EXPECT_NE(fresh, oid);
+    // A text that is not well-formed stores nothing.
+    EXPECT_EQ(call(u"WriteApp", u"<appointment><Oid>" + oidText(oid) + u"</Oid><Subject>x").status,
+              common::E_INVALIDARG);
     // A first node that is not the appointment element: the item is found, nothing applied.
     EXPECT_EQ(writeApp(u"<?pi x?><appointment><Oid>" + oidText(oid) +
                        u"</Oid><Subject>lost</Subject></appointment>"),
@@ -424,9 +445,8 @@ TEST_F(AppointmentsTest, WriteAppFindsTheFirstOidAnywhereAndStoresWhatItCannotRe
                        u"</Oid></x><Oid>0</Oid></appointment>"),
               oid);
     Store store;
-    EXPECT_EQ(store.count(poom::kFolderCalendar), 2);
+    EXPECT_EQ(store.count(poom::kFolderCalendar), 1);
     EXPECT_EQ(store.find(poom::kFolderCalendar, oid)->Text("Subject"), "found");
-    EXPECT_EQ(store.find(poom::kFolderCalendar, fresh)->Text("Subject"), "");
 }
 
 TEST_F(AppointmentsTest, RecurrenceIsAppliedInOrderAndExceptionsAreReadPast) {

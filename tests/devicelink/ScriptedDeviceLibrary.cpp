@@ -18,11 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "cebridge/Exports.h"
 #include "common/Status.h"
 #include "common/Utf.h"
 #include "common/Wire.h"
 #include "platform/device/Device.h"
 #include "platform/device/LocalHeap.h"
+#include "platform/device/RemoteExports.h"
 
 namespace {
 
@@ -89,20 +91,5 @@ common::HRESULT answer(const char* function, std::uint32_t cbInput, const std::u
         return answer(#name, cbInput, pInput, pcbOutput, ppOutput);            \
     }
 
-SCRIPTED_EXPORT(ReadContactOidsList)
-SCRIPTED_EXPORT(ReadContactByOid)
-SCRIPTED_EXPORT(WriteContact)
-SCRIPTED_EXPORT(DeleteContactByOid)
-SCRIPTED_EXPORT(ReadTaskOidsList)
-SCRIPTED_EXPORT(ReadTaskByOid)
-SCRIPTED_EXPORT(WriteTask)
-SCRIPTED_EXPORT(DeleteTaskByOid)
-SCRIPTED_EXPORT(ReadAppOidsList)
-SCRIPTED_EXPORT(ReadAppByOid)
-SCRIPTED_EXPORT(WriteApp)
-SCRIPTED_EXPORT(DeleteAppByOid)
-SCRIPTED_EXPORT(SetNotesPath)
-SCRIPTED_EXPORT(ReadNotesOidList)
-SCRIPTED_EXPORT(ReadNoteByOid)
-SCRIPTED_EXPORT(WriteNote)
-SCRIPTED_EXPORT(DeleteNoteByOid)
+CEBRIDGE_EXPORT_NAMES(SCRIPTED_EXPORT)
+CE_REMOTE_EXPORTS(CEBRIDGE_EXPORT_NAMES(CE_REMOTE_EXPORT))

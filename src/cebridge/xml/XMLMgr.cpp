@@ -387,12 +387,51 @@ bool CXMLMgr::adoptDocument(std::unique_ptr<pugi::xml_document> document) {
     return true;
 }
 
+namespace {
+
+// Whether the markup refers to the character 0 ("&#0;", "&#x00;"), which XML allows nowhere:
+// pugixml would decode it and the text would silently end there. Comments, processing
+// instructions and CDATA sections hold no references and are passed over.
+bool refersToZero(std::string_view markup) {
+    constexpr std::pair<std::string_view, std::string_view> kOpaque[] = {
+        {"<![CDATA[", "]]>"}, {"<!--", "-->"}, {"<?", "?>"}};
+    std::size_t at = 0;
+    while ((at = markup.find_first_of("<&", at)) != std::string_view::npos) {
+        std::string_view rest = markup.substr(at);
+        bool skipped = false;
+        for (auto [open, close] : kOpaque) {
+            if (rest.starts_with(open)) {
+                std::size_t end = markup.find(close, at + open.size());
+                at = end == std::string_view::npos ? markup.size() : end + close.size();
+                skipped = true;
+                break;
+            }
+        }
+        if (skipped) {
+            continue;
+        }
+        ++at;
+        if (!rest.starts_with("&#")) {
+            continue;
+        }
+        std::size_t digits = rest.starts_with("&#x") ? 3 : 2;
+        std::size_t end = rest.find(';', digits);
+        if (end != std::string_view::npos && end > digits &&
+            rest.substr(digits, end - digits).find_first_not_of('0') == std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 bool CXMLMgr::parseDocument(std::string_view utf8) {
     ReleaseAll();
     auto document = std::make_unique<pugi::xml_document>();
     // pugixml would end the text at a zero character, which XML does not allow anywhere.
     bool wellFormed =
-        utf8.find('\0') == std::string_view::npos &&
+        utf8.find('\0') == std::string_view::npos && !refersToZero(utf8) &&
         document->load_buffer(utf8.data(), utf8.size(), kParseOptions, pugi::encoding_utf8) &&
         isWellFormed(*document);
     if (!wellFormed) {

@@ -1,5 +1,6 @@
 #include "platform/rapi/Protocol.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -89,6 +90,7 @@ public:
         auto data = bytes();
         return {data.begin(), data.end()};
     }
+    bool atEnd() const { return position_ == body_.size(); }
     void finish() const {
         if (position_ != body_.size()) {
             throw ProtocolError("a message has " + std::to_string(body_.size() - position_) +
@@ -110,16 +112,46 @@ private:
     std::size_t position_ = 0;
 };
 
+// Blocks until `socket` is ready for `events`, within what `wait` allows.
+void await(int socket, short events, const Wait& wait) {
+    while (true) {
+        int timeout = -1;
+        if (wait.deadline != std::chrono::steady_clock::time_point::max()) {
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                wait.deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                throw TimedOut("the peer did not complete a frame in time");
+            }
+            timeout = static_cast<int>(std::min<long long>(left.count(), 60'000));
+        }
+        pollfd watched[2] = {{socket, events, 0}, {wait.stop, POLLIN, 0}};
+        int ready = ::poll(watched, wait.stop >= 0 ? 2 : 1, timeout);
+        if (ready < 0 && errno != EINTR) {
+            throw std::system_error(errno, std::generic_category(), "cannot wait for the peer");
+        }
+        if (ready > 0 && wait.stop >= 0 && watched[1].revents != 0) {
+            throw Stopped("stopped while a frame was under way");
+        }
+        if (ready > 0 && watched[0].revents != 0) {
+            return;
+        }
+    }
+}
+
 // Reads exactly `count` bytes; answers how many arrived before the end of the stream.
-std::size_t readFully(int socket, std::uint8_t* data, std::size_t count) {
+std::size_t readFully(int socket, std::uint8_t* data, std::size_t count, const Wait& wait) {
     std::size_t done = 0;
     while (done < count) {
-        ssize_t got = ::recv(socket, data + done, count - done, 0);
+        ssize_t got = ::recv(socket, data + done, count - done, MSG_DONTWAIT);
         if (got == 0) {
             break;
         }
         if (got < 0) {
             if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                await(socket, POLLIN, wait);
                 continue;
             }
             throw std::system_error(errno, std::generic_category(), "cannot read from the peer");
@@ -129,12 +161,16 @@ std::size_t readFully(int socket, std::uint8_t* data, std::size_t count) {
     return done;
 }
 
-bool writeFully(int socket, const std::uint8_t* data, std::size_t count) {
+bool writeFully(int socket, const std::uint8_t* data, std::size_t count, const Wait& wait) {
     std::size_t done = 0;
     while (done < count) {
-        ssize_t sent = ::send(socket, data + done, count - done, MSG_NOSIGNAL);
+        ssize_t sent = ::send(socket, data + done, count - done, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent < 0) {
             if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                await(socket, POLLOUT, wait);
                 continue;
             }
             return false;
@@ -154,6 +190,9 @@ std::vector<std::uint8_t> encodeRequest(const Request& request) {
             if constexpr (std::is_same_v<Call, Hello>) {
                 writer.byte(static_cast<std::uint8_t>(Operation::Hello));
                 writer.u32(call.version);
+                if (!call.secret.empty()) {
+                    writer.bytes(call.secret);
+                }
             } else if constexpr (std::is_same_v<Call, Invoke>) {
                 writer.byte(static_cast<std::uint8_t>(Operation::Invoke));
                 writer.text(std::u16string_view(call.library));
@@ -180,9 +219,15 @@ Request decodeRequest(std::span<const std::uint8_t> body) {
     Reader reader(body);
     Request request;
     switch (static_cast<Operation>(reader.byte())) {
-        case Operation::Hello:
-            request = Hello{reader.u32()};
+        case Operation::Hello: {
+            Hello hello{reader.u32(), {}};
+            if (!reader.atEnd()) {
+                auto secret = reader.bytes();
+                hello.secret.assign(secret.begin(), secret.end());
+            }
+            request = std::move(hello);
             break;
+        }
         case Operation::Invoke: {
             Invoke call;
             call.library = reader.wideText();
@@ -235,7 +280,7 @@ Reply decodeReply(std::span<const std::uint8_t> body) {
     return reply;
 }
 
-bool writeFrame(int socket, std::span<const std::uint8_t> body) {
+bool writeFrame(int socket, std::span<const std::uint8_t> body, const Wait& wait) {
     if (body.size() > kMaxFrameBytes) {
         throw ProtocolError("a message of " + std::to_string(body.size()) +
                             " bytes is over the frame limit");
@@ -244,13 +289,13 @@ bool writeFrame(int socket, std::span<const std::uint8_t> body) {
     std::uint8_t header[4] = {static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8),
                               static_cast<std::uint8_t>(size >> 16),
                               static_cast<std::uint8_t>(size >> 24)};
-    return writeFully(socket, header, sizeof header) &&
-           writeFully(socket, body.data(), body.size());
+    return writeFully(socket, header, sizeof header, wait) &&
+           writeFully(socket, body.data(), body.size(), wait);
 }
 
-bool readFrame(int socket, std::vector<std::uint8_t>& body) {
+bool readFrame(int socket, std::vector<std::uint8_t>& body, const Wait& wait) {
     std::uint8_t header[4];
-    std::size_t got = readFully(socket, header, sizeof header);
+    std::size_t got = readFully(socket, header, sizeof header, wait);
     if (got == 0) {
         return false;
     }
@@ -269,7 +314,7 @@ bool readFrame(int socket, std::vector<std::uint8_t>& body) {
         std::size_t piece = std::min<std::size_t>(kReadChunk, size - body.size());
         std::size_t start = body.size();
         body.resize(start + piece);
-        std::size_t arrived = readFully(socket, body.data() + start, piece);
+        std::size_t arrived = readFully(socket, body.data() + start, piece, wait);
         if (arrived < piece) {
             body.clear();
             throw ProtocolError("the peer closed the connection inside a frame");

@@ -5,7 +5,7 @@
 // first byte of a request body names the operation; a reply body has no operation byte.
 // Integers are little-endian; "bytes" is a 4-byte length followed by that many bytes.
 //
-//   Hello          0x01  version:u32
+//   Hello          0x01  version:u32 [secret:bytes]
 //   Invoke         0x02  library:bytes (UTF-16, terminator optional) function:bytes (UTF-8)
 //                        input:bytes
 //   RegOpenKey     0x03  key:u32 subKey:bytes (UTF-16)
@@ -15,14 +15,18 @@
 //   Reply                status:i32 word:u32 data:bytes
 //
 // What a reply's fields carry depends on the request: Hello answers the host's version in
-// `word`; Invoke the export's HRESULT and reply bytes; the registry calls a Win32 error code
+// `word` (a host that refuses the caller answers E_ACCESSDENIED and closes the connection); Invoke the export's HRESULT and reply bytes; the registry calls a Win32 error code
 // in `status`, the opened key in `word` (RegOpenKey) or the value's type in `word` and its
 // data in `data` (RegQueryValue).
 //
 // Frames come from outside: a body over kMaxFrameBytes, a frame cut short, a field that runs
 // past its body or an unknown operation is a ProtocolError. Reading never allocates more than
 // the bytes that have actually arrived.
+//
+// Frame I/O can be bounded: a Wait gives a deadline for the whole frame and a descriptor
+// that ends the wait early when it turns readable (a stop signal, a cancelled connect).
 
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <stdexcept>
@@ -39,9 +43,31 @@ class ProtocolError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+// The frame did not pass before the Wait's deadline.
+class TimedOut : public ProtocolError {
+public:
+    using ProtocolError::ProtocolError;
+};
+// The Wait's stop descriptor turned readable first.
+class Stopped : public ProtocolError {
+public:
+    using ProtocolError::ProtocolError;
+};
 
+struct Wait {
+    int stop = -1;  // none
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+
+    static Wait within(std::chrono::milliseconds limit, int stop = -1) {
+        return Wait{stop, std::chrono::steady_clock::now() + limit};
+    }
+};
+
+// The secret, when there is one, proves that the caller may use a host that listens on TCP,
+// where the peer's account cannot be told (see Secret.h).
 struct Hello {
     std::uint32_t version = kVersion;
+    std::vector<std::uint8_t> secret;
 };
 struct Invoke {
     std::u16string library;
@@ -76,8 +102,9 @@ Reply decodeReply(std::span<const std::uint8_t> body);
 // Frame I/O on a connected stream socket. writeFrame answers false when the peer is gone
 // (never raising SIGPIPE). readFrame answers false on a clean end of stream before the
 // first byte of a frame; it throws ProtocolError for an oversized or cut-short frame, and
-// std::system_error when the socket fails.
-bool writeFrame(int socket, std::span<const std::uint8_t> body);
-bool readFrame(int socket, std::vector<std::uint8_t>& body);
+// std::system_error when the socket fails. Both throw TimedOut or Stopped as `wait` says;
+// the frame is then incomplete and the connection unusable.
+bool writeFrame(int socket, std::span<const std::uint8_t> body, const Wait& wait = {});
+bool readFrame(int socket, std::vector<std::uint8_t>& body, const Wait& wait = {});
 
 }  // namespace rapi::protocol

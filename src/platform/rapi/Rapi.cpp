@@ -22,6 +22,7 @@
 #include "platform/rapi/Address.h"
 #include "platform/rapi/FileDescriptor.h"
 #include "platform/rapi/Protocol.h"
+#include "platform/rapi/Secret.h"
 
 namespace rapi {
 namespace {
@@ -32,6 +33,29 @@ using common::HRESULT_FROM_WIN32;
 using common::S_OK;
 
 constexpr HRESULT kConnectionLost = HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE);
+constexpr HRESULT kTimedOut = HRESULT_FROM_WIN32(common::ERROR_TIMEOUT);
+constexpr LONG kRegistryTimedOut = static_cast<LONG>(common::ERROR_TIMEOUT);
+
+// How long one call may take unless $DESKBRIDGE_DEVICE_TIMEOUT says otherwise (seconds): a
+// handheld that stops answering fails the call instead of hanging the run.
+constexpr std::chrono::seconds kDefaultCallLimit{60};
+// The greeting is answered at once by a live host; the caller's own wait bounds it further.
+constexpr std::chrono::seconds kGreetingLimit{10};
+
+std::chrono::milliseconds configuredCallLimit() {
+    const char* text = std::getenv("DESKBRIDGE_DEVICE_TIMEOUT");
+    if (text == nullptr || *text == '\0') {
+        return kDefaultCallLimit;
+    }
+    char* end = nullptr;
+    long seconds = std::strtol(text, &end, 10);
+    if (*end != '\0' || seconds < 1 || seconds > 86'400) {
+        common::OutputDebugString("DESKBRIDGE_DEVICE_TIMEOUT is not a number of seconds from 1 to "
+                                  "86400; using the default\n");
+        return kDefaultCallLimit;
+    }
+    return std::chrono::seconds(seconds);
+}
 
 // The process's one connection. `mutex` guards everything but `worker`, which only
 // CeRapiInitEx and CeRapiUninit touch, and which callers must not run concurrently.
@@ -43,6 +67,7 @@ struct Session {
     FileDescriptor socket;
     bool active = false;          // between CeRapiInitEx and CeRapiUninit
     bool connectionLost = false;  // connected once, then dropped
+    std::chrono::milliseconds callLimit = kDefaultCallLimit;
 };
 
 Session& session() {
@@ -94,17 +119,24 @@ HRESULT connectEndpoint(const Endpoint& endpoint, int cancel, FileDescriptor& co
 }
 
 // A host that accepts the connection but never answers (one that serves another desktop,
-// or no host at all behind the socket) must not count as connected.
-HRESULT greet(int socket, int cancel) {
+// or no host at all behind the socket) must not count as connected. A host on TCP is
+// sent the secret that shows this desktop to be its owner's.
+HRESULT greet(int socket, int cancel, std::vector<std::uint8_t> secret) {
     try {
-        if (!protocol::writeFrame(socket, protocol::encodeRequest(protocol::Hello{}))) {
+        protocol::Wait wait = protocol::Wait::within(kGreetingLimit, cancel);
+        if (!protocol::writeFrame(socket, protocol::encodeRequest(protocol::Hello{
+                                              protocol::kVersion, std::move(secret)}),
+                                  wait)) {
             return kConnectionLost;
         }
         std::vector<std::uint8_t> body;
-        if (!waitReady(socket, POLLIN, cancel) || !protocol::readFrame(socket, body)) {
+        if (!protocol::readFrame(socket, body, wait)) {
             return E_FAIL;
         }
         protocol::Reply reply = protocol::decodeReply(body);
+        if (reply.status == HRESULT_FROM_WIN32(common::ERROR_ACCESS_DENIED)) {
+            return reply.status;
+        }
         return reply.status == S_OK && reply.word == protocol::kVersion ? S_OK : E_FAIL;
     } catch (const std::exception& error) {
         common::OutputDebugString(std::string("remote-call greeting failed: ") + error.what() +
@@ -113,13 +145,14 @@ HRESULT greet(int socket, int cancel) {
     }
 }
 
-void connectInBackground(std::vector<Endpoint> endpoints, int cancel, RAPIINIT* init) {
+void connectInBackground(std::vector<Endpoint> endpoints, std::vector<std::uint8_t> secret,
+                         int cancel, RAPIINIT* init) {
     HRESULT status = E_FAIL;
     FileDescriptor socket;
     for (const Endpoint& endpoint : endpoints) {
         status = connectEndpoint(endpoint, cancel, socket);
         if (status == S_OK) {
-            status = greet(socket.get(), cancel);
+            status = greet(socket.get(), cancel, std::move(secret));
             break;
         }
     }
@@ -132,28 +165,42 @@ void connectInBackground(std::vector<Endpoint> endpoints, int cancel, RAPIINIT* 
     signal(state.event.get());
 }
 
-// One request and its reply over the connection. A connection that fails is dropped, so
-// that every later call fails at once as well.
-template <typename Fallback>
-std::optional<protocol::Reply> exchange(const protocol::Request& request, Fallback& failure,
-                                        Fallback notConnected, Fallback lost) {
+// What a call reports when it cannot be made: before any connection, after the connection
+// was lost, and when the handheld did not answer within the call's time limit.
+template <typename Code>
+struct Failures {
+    Code notConnected;
+    Code lost;
+    Code timedOut;
+};
+
+// One request and its reply over the connection, within the call's time limit. A
+// connection that fails or times out is dropped, so that every later call fails at once
+// (a late reply must never be taken for the next call's).
+template <typename Code>
+std::optional<protocol::Reply> exchange(const protocol::Request& request, Code& failure,
+                                        const Failures<Code>& failures) {
     Session& state = session();
     if (!state.socket.valid()) {
-        failure = state.connectionLost ? lost : notConnected;
+        failure = state.connectionLost ? failures.lost : failures.notConnected;
         return std::nullopt;
     }
+    failure = failures.lost;
     try {
+        protocol::Wait wait = protocol::Wait::within(state.callLimit);
         std::vector<std::uint8_t> body = protocol::encodeRequest(request);
-        if (protocol::writeFrame(state.socket.get(), body) &&
-            protocol::readFrame(state.socket.get(), body)) {
+        if (protocol::writeFrame(state.socket.get(), body, wait) &&
+            protocol::readFrame(state.socket.get(), body, wait)) {
             return protocol::decodeReply(body);
         }
+    } catch (const protocol::TimedOut& error) {
+        common::OutputDebugString(std::string("remote call failed: ") + error.what() + "\n");
+        failure = failures.timedOut;
     } catch (const std::exception& error) {
         common::OutputDebugString(std::string("remote call failed: ") + error.what() + "\n");
     }
     state.socket.reset();
     state.connectionLost = true;
-    failure = lost;
     return std::nullopt;
 }
 
@@ -161,7 +208,8 @@ std::optional<protocol::Reply> exchange(const protocol::Request& request, Fallba
 // own codes.
 std::optional<protocol::Reply> registryExchange(const protocol::Request& request, LONG& failure) {
     std::lock_guard lock(session().mutex);
-    return exchange<LONG>(request, failure, ERROR_NOT_READY, RPC_S_SERVER_UNAVAILABLE);
+    return exchange<LONG>(request, failure,
+                          {ERROR_NOT_READY, RPC_S_SERVER_UNAVAILABLE, kRegistryTimedOut});
 }
 
 }  // namespace
@@ -181,8 +229,11 @@ HRESULT CeRapiInitEx(RAPIINIT* init) {
         return E_FAIL;
     }
     std::vector<Endpoint> endpoints;
+    std::vector<std::uint8_t> secret;
     try {
-        endpoints = resolve(defaultAddress());
+        Address address = defaultAddress();
+        endpoints = resolve(address);
+        secret = readSecret(address);
     } catch (const std::exception& error) {
         common::OutputDebugString(std::string("remote-call address: ") + error.what() + "\n");
         return E_FAIL;
@@ -190,11 +241,13 @@ HRESULT CeRapiInitEx(RAPIINIT* init) {
     state.event = std::move(event);
     state.cancel = std::move(cancel);
     state.active = true;
+    state.callLimit = configuredCallLimit();
     init->heRapiInit = state.event.get();
     init->hrRapiInit = E_FAIL;
     try {
         state.worker =
-            std::thread(connectInBackground, std::move(endpoints), state.cancel.get(), init);
+            std::thread(connectInBackground, std::move(endpoints), std::move(secret),
+                        state.cancel.get(), init);
     } catch (const std::system_error&) {
         state.event.reset();
         state.cancel.reset();
@@ -266,7 +319,7 @@ HRESULT CeRapiInvoke(const char16_t* dllPath, const char16_t* functionName, DWOR
     Session& state = session();
     std::lock_guard lock(state.mutex);
     HRESULT failure = S_OK;
-    auto reply = exchange<HRESULT>(call, failure, E_FAIL, kConnectionLost);
+    auto reply = exchange<HRESULT>(call, failure, {E_FAIL, kConnectionLost, kTimedOut});
     if (!reply) {
         return failure;
     }

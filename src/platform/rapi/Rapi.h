@@ -10,8 +10,14 @@
 //  - the connection lost before or during a call: HRESULT_FROM_WIN32(
 //    RPC_S_SERVER_UNAVAILABLE) (registry: RPC_S_SERVER_UNAVAILABLE), at once; the connection
 //    then stays down until CeRapiUninit and a new CeRapiInitEx;
-//  - the library missing or not installed on the handheld: HRESULT_FROM_WIN32(126); the
-//    export missing: HRESULT_FROM_WIN32(127).
+//  - no answer within the call's time limit ($DESKBRIDGE_DEVICE_TIMEOUT seconds, default
+//    60): HRESULT_FROM_WIN32(ERROR_TIMEOUT) (registry: ERROR_TIMEOUT); the connection is then
+//    dropped as when it is lost;
+//  - the library missing or not installed on the handheld: HRESULT_FROM_WIN32(126); a
+//    function the library does not declare callable: HRESULT_FROM_WIN32(127).
+//
+// A host on TCP serves only a desktop that greets it with its secret (Secret.h); a refused
+// desktop's connect ends with HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED).
 
 #include <cstdint>
 

@@ -283,6 +283,8 @@ TEST_F(XMLMgrTest, TextsSurviveMarkupAndParsing) {
         {u"line\r\nnext\rlast\n", u"line\r\nnext\rlast\n"},
         {u"   ", u"   "},
         {u"tab\tvtab\x0B", u"tab\tvtab\x0B"},
+        {u"form\x0C feed\x01\x1F", u"form\x0C feed\x01\x1F"},
+        {u"&#0; as text", u"&#0; as text"},
         {u"]]> &amp; &#60;", u"]]> &amp; &#60;"},
         {u"x\xD800y\xDC00", u"x\uFFFDy\uFFFD"},
     };
@@ -339,6 +341,9 @@ TEST_F(XMLMgrTest, MalformedTextLeavesAnEmptyDocument) {
         u"<a/><?xml version='1.0'?>",
         std::u16string_view(u"<a/>\0<b/>", 9),
         std::u16string_view(u"<a>x\0y</a>", 10),
+        u"<a>ab&#0;cd</a>",
+        u"<a>ab&#x000;cd</a>",
+        u"<a b='&#00;'/>",
     };
     for (std::u16string_view text : cases) {
         buildSmallDocument();
@@ -650,4 +655,14 @@ TEST_F(XMLMgrTest, FindElementWalksDocumentOrderAndSkipsLookAlikes) {
     }
     ASSERT_TRUE(xml_.LoadXml(deep));
     EXPECT_EQ(xml_.GetNodeText(xml_.FindElement(xml_.GetDocument(), u"Oid")), u"7");
+}
+
+TEST_F(XMLMgrTest, ReferencesToZeroAreOnlyRefusedWhereTheyAreReferences) {
+    // Inside CDATA, comments and processing instructions "&#0;" is plain text.
+    for (std::u16string_view text : {u"<a><![CDATA[&#0;]]></a>", u"<a><!--&#0;--></a>",
+                                     u"<?p &#0;?><a/>", u"<a>&#10;&#x30;&amp;#0;</a>"}) {
+        EXPECT_TRUE(xml_.LoadXml(text)) << common::utf16ToUtf8(text);
+    }
+    ASSERT_TRUE(xml_.LoadXml(u"<a><![CDATA[&#0;]]></a>"));
+    EXPECT_EQ(xml_.GetNodeText(xml_.GetRoot()), u"&#0;");
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <chrono>
 #include <thread>
 
 #include "platform/rapi/FileDescriptor.h"
@@ -33,7 +34,8 @@ void sendRaw(int socket, const std::vector<std::uint8_t>& bytes) {
 
 TEST(Protocol, RequestsSurviveTheRoundTrip) {
     std::vector<Request> requests = {
-        Hello{7},
+        Hello{7, {}},
+        Hello{1, {'k', 'e', 'y'}},
         Invoke{u"\\SDMMC\\cebridge.dll", "ReadNoteByOid", {0x31, 0x00, 0x00, 0x00}},
         Invoke{u"", "", {}},
         RegOpenKey{0x80000002u, u"Ident"},
@@ -45,7 +47,9 @@ TEST(Protocol, RequestsSurviveTheRoundTrip) {
         EXPECT_EQ(encodeRequest(decoded), encodeRequest(request));
         EXPECT_EQ(decoded.index(), request.index());
     }
-    auto invoke = std::get<Invoke>(decodeRequest(encodeRequest(requests[1])));
+    EXPECT_EQ(std::get<Hello>(decodeRequest(encodeRequest(requests[1]))).secret,
+              (std::vector<std::uint8_t>{'k', 'e', 'y'}));
+    auto invoke = std::get<Invoke>(decodeRequest(encodeRequest(requests[2])));
     EXPECT_EQ(invoke.library, u"\\SDMMC\\cebridge.dll");
     EXPECT_EQ(invoke.function, "ReadNoteByOid");
     EXPECT_EQ(invoke.input, (std::vector<std::uint8_t>{0x31, 0x00, 0x00, 0x00}));
@@ -151,6 +155,36 @@ TEST(Protocol, WritingAnOversizedFrameIsRefusedAndAVanishedPeerIsReported) {
     pair.near.reset();
     // No SIGPIPE: the test process would die of it.
     EXPECT_FALSE(writeFrame(pair.far.get(), std::vector<std::uint8_t>(1000)));
+}
+
+TEST(Protocol, StalledFramesEndAtTheDeadlineOrTheStop) {
+    using namespace std::chrono_literals;
+    // Half a frame, then nothing: the reader gives up at its deadline, not before.
+    {
+        SocketPair pair;
+        sendRaw(pair.far.get(), {8, 0, 0, 0, 1, 2});
+        std::vector<std::uint8_t> received;
+        auto started = std::chrono::steady_clock::now();
+        EXPECT_THROW(readFrame(pair.near.get(), received, Wait::within(200ms)), TimedOut);
+        EXPECT_GE(std::chrono::steady_clock::now() - started, 200ms);
+    }
+    // A peer that never reads: the writer gives up when the socket's buffers are full.
+    {
+        SocketPair pair;
+        std::vector<std::uint8_t> large(8u << 20);
+        EXPECT_THROW(writeFrame(pair.far.get(), large, Wait::within(200ms)), TimedOut);
+    }
+    // The stop descriptor ends either wait at once, with no deadline at all.
+    {
+        SocketPair pair;
+        SocketPair stop;
+        sendRaw(stop.far.get(), {1});
+        sendRaw(pair.far.get(), {8, 0});
+        std::vector<std::uint8_t> received;
+        EXPECT_THROW(readFrame(pair.near.get(), received, Wait{stop.near.get()}), Stopped);
+        std::vector<std::uint8_t> large(8u << 20);
+        EXPECT_THROW(writeFrame(pair.far.get(), large, Wait{stop.near.get()}), Stopped);
+    }
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 
 #include "common/Status.h"
 #include "platform/device/LocalHeap.h"
+#include "platform/device/RemoteExports.h"
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -53,3 +55,20 @@ EXPORT HRESULT Sleep(std::uint32_t cbInput, std::uint8_t* pInput, std::uint32_t*
     *ppOutput = nullptr;
     return common::HRESULT_FROM_WIN32(common::ERROR_PATH_NOT_FOUND);
 }
+
+// Throws, as a library with a fault would: the host answers E_FAIL and stays up.
+EXPORT HRESULT Throw(std::uint32_t, std::uint8_t*, std::uint32_t* pcbOutput,
+                     std::uint8_t** ppOutput, void*) {
+    *pcbOutput = 0;
+    *ppOutput = nullptr;
+    throw std::runtime_error("a fault in the library");
+}
+
+// Visible to a symbol lookup but not in the table: the host must not call them.
+EXPORT HRESULT Unlisted(std::uint32_t, std::uint8_t*, std::uint32_t*, std::uint8_t**, void*) {
+    return common::S_OK;
+}
+EXPORT const char NotAFunction[] = "data, not code";
+
+CE_REMOTE_EXPORTS(CE_REMOTE_EXPORT(Echo) CE_REMOTE_EXPORT(WriteOid) CE_REMOTE_EXPORT(Sleep)
+                      CE_REMOTE_EXPORT(Throw))

@@ -5,6 +5,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "common/AtomicFile.h"
+#include "common/Number.h"
 #include "common/Utf.h"
 #include "common/Wire.h"
 #include "platform/device/Device.h"
@@ -27,6 +29,7 @@
 #include "platform/rapi/FileDescriptor.h"
 #include "platform/rapi/Protocol.h"
 #include "platform/rapi/Rapi.h"
+#include "platform/rapi/Secret.h"
 
 namespace cedevice {
 namespace {
@@ -142,8 +145,10 @@ int callRemotely(const std::string& address, const std::string& function,
     }
     if (rapi::WaitForSingleObject(init.heRapiInit, kConnectTimeoutMs) != rapi::WAIT_OBJECT_0 ||
         common::FAILED(init.hrRapiInit)) {
+        bool refused = init.hrRapiInit == common::HRESULT_FROM_WIN32(common::ERROR_ACCESS_DENIED);
         rapi::CeRapiUninit();
-        return fail("no handheld answers at " + address);
+        return fail(refused ? "the handheld at " + address + " refuses this desktop (no secret)"
+                            : "no handheld answers at " + address);
     }
     std::u16string library = libraryPathFrom(remoteLibraryFolder());
     rapi::DWORD replyBytes = 0;
@@ -211,17 +216,38 @@ int runInit(const GlobalOptions& options, const Arguments& arguments) {
     return EXIT_SUCCESS;
 }
 
+// A whole number of seconds, 1 to a day, for a time limit.
+std::optional<std::chrono::milliseconds> secondsOption(const std::string& option,
+                                                      const std::string& value) {
+    std::optional<std::int32_t> seconds = common::tryParseInteger(value);
+    if (!seconds || *seconds < 1 || *seconds > 86'400) {
+        std::cerr << "cedevice: " << option << " takes a number of seconds from 1 to 86400\n";
+        return std::nullopt;
+    }
+    return std::chrono::seconds(*seconds);
+}
+
 int runServe(const GlobalOptions& options, const Arguments& arguments) {
     std::optional<rapi::Address> address;
+    device::host::HostLimits limits;
     for (std::size_t index = 0; index < arguments.size(); ++index) {
-        if (arguments[index] != "--listen") {
-            return fail("serve: unknown argument '" + arguments[index] + "'");
+        const std::string option = arguments[index];
+        if (option != "--listen" && option != "--frame-timeout" && option != "--idle-yield") {
+            return fail("serve: unknown argument '" + option + "'");
         }
         std::optional<std::string> value = optionValue(arguments, index);
         if (!value) {
             return EXIT_FAILURE;
         }
-        address = rapi::parseAddress(*value);
+        if (option == "--listen") {
+            address = rapi::parseAddress(*value);
+            continue;
+        }
+        std::optional<std::chrono::milliseconds> limit = secondsOption(option, *value);
+        if (!limit) {
+            return EXIT_FAILURE;
+        }
+        (option == "--frame-timeout" ? limits.frame : limits.idleYield) = *limit;
     }
     if (!address) {
         address = rapi::defaultAddress();
@@ -244,18 +270,29 @@ int runServe(const GlobalOptions& options, const Arguments& arguments) {
     }
 
     rapi::FileDescriptor listener = rapi::listenOn(*address);
-    std::cout << "listening on " << address->toString() << std::endl;
-    try {
-        device::host::serve(listener.get(), stop.get());
-    } catch (...) {
-        if (address->kind == rapi::Address::Kind::Unix) {
+    bool tcp = address->kind == rapi::Address::Kind::Tcp;
+    // Whoever can reach a TCP port must also prove to be the owner (see rapi/Secret.h).
+    auto cleanUp = [&] {
+        if (tcp) {
+            rapi::removeSecret(*address);
+        } else {
             ::unlink(address->path.c_str());
         }
+    };
+    try {
+        if (tcp) {
+            limits.secret = rapi::createSecret(*address);
+        }
+        std::cout << "listening on " << address->toString() << std::endl;
+        if (tcp) {
+            std::cout << "secret in " << rapi::secretFile(*address).string() << std::endl;
+        }
+        device::host::serve(listener.get(), stop.get(), limits);
+    } catch (...) {
+        cleanUp();
         throw;
     }
-    if (address->kind == rapi::Address::Kind::Unix) {
-        ::unlink(address->path.c_str());
-    }
+    cleanUp();
     return EXIT_SUCCESS;
 }
 

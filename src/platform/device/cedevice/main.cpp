@@ -14,7 +14,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: cedevice [--root DIR] [--device ADDR] COMMAND ...\n"
     "  init [--name NAME]                       make a new handheld\n"
-    "  serve [--listen ADDR]                    cradle the handheld for the desktop\n"
+    "  serve [--listen ADDR] [--frame-timeout S] [--idle-yield S]\n"
+    "                                           cradle the handheld for the desktop\n"
     "  call FUNCTION [--text TEXT | --file PATH]  call a device library export\n"
     "  contacts|tasks|calendar list | show OID | add P=V... | set OID P=V... | delete OID\n"
     "  calendar exception OID --date YYYY-MM-DD (--deleted | P=V...)\n"

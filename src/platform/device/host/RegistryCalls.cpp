@@ -1,6 +1,8 @@
 #include "platform/device/host/RegistryCalls.h"
 
+#include <algorithm>
 #include <exception>
+#include <optional>
 
 #include "common/DebugOutput.h"
 #include "common/Utf.h"
@@ -28,9 +30,34 @@ Reply guarded(Action action) {
     }
 }
 
+constexpr std::size_t kMaxKeyName = 255;
+constexpr std::size_t kMaxKeyDepth = 512;
+
 // Texts end at their first zero character, as the platform reads them.
 std::string keyText(const std::u16string& text) {
     return common::utf16ToUtf8(std::u16string_view(text.c_str()));
+}
+
+// `subKey` below `parent`, with empty components dropped (repeated backslashes count as
+// one); none when a name or the depth is over the platform's limits.
+std::optional<std::string> joinKeyPath(const std::string& parent, const std::u16string& subKey) {
+    std::u16string_view rest(subKey.c_str());
+    std::size_t depth = parent.empty() ? 0 : 1 + std::count(parent.begin(), parent.end(), '\\');
+    std::string path = parent;
+    while (!rest.empty()) {
+        std::size_t end = std::min(rest.find(u'\\'), rest.size());
+        std::u16string_view name = rest.substr(0, end);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        if (name.empty()) {
+            continue;
+        }
+        if (name.size() > kMaxKeyName || ++depth > kMaxKeyDepth) {
+            return std::nullopt;
+        }
+        path += path.empty() ? "" : "\\";
+        path += common::utf16ToUtf8(name);
+    }
+    return path;
 }
 
 }  // namespace
@@ -53,11 +80,14 @@ Reply RegistryCalls::openKey(const rapi::protocol::RegOpenKey& call) {
     if (parent == nullptr) {
         return failure(rapi::ERROR_INVALID_HANDLE);
     }
-    OpenKey opened{parent->root, parent->path};
-    std::string subKey = keyText(call.subKey);
-    if (!subKey.empty()) {
-        opened.path = opened.path.empty() ? subKey : opened.path + "\\" + subKey;
+    std::optional<std::string> path = joinKeyPath(parent->path, call.subKey);
+    if (!path) {
+        return failure(static_cast<rapi::LONG>(common::ERROR_INVALID_PARAMETER));
     }
+    if (keys_.size() >= kMaxOpenKeys) {
+        return failure(static_cast<rapi::LONG>(common::ERROR_TOO_MANY_OPEN_FILES));
+    }
+    OpenKey opened{parent->root, std::move(*path)};
     return guarded([&] {
         if (!device::registry().openKey(opened.root, opened.path, false)) {
             return failure(static_cast<rapi::LONG>(common::ERROR_FILE_NOT_FOUND));
