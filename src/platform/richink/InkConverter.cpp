@@ -112,6 +112,7 @@ std::optional<std::vector<std::uint8_t>> InkConverter::convert(const std::uint8_
                                                                std::size_t length,
                                                                std::uintptr_t inputFormat,
                                                                std::uintptr_t outputFormat) {
+    lastInputDamaged_ = false;
     if (!load()) {
         return std::nullopt;
     }
@@ -124,6 +125,7 @@ std::optional<std::vector<std::uint8_t>> InkConverter::convert(const std::uint8_
     InputCursor input{bytes, bytes != nullptr ? length : 0};
     RichInkStream in{reinterpret_cast<std::uintptr_t>(&input), 0, readInput};
     sendMessage_(control.get(), kRichInkStreamIn, inputFormat, &in);
+    lastInputDamaged_ = in.error == kRichInkErrorDamaged;
 
     std::size_t total = 0;
     RichInkStream count{reinterpret_cast<std::uintptr_t>(&total), 0, countOutput};

@@ -31,6 +31,14 @@ public:
                                                           std::size_t length,
                                                           std::uintptr_t format);
 
+    // Whether the control found the input of the last conversion damaged (RTF cut short, a
+    // note that is not whole): its result then holds what could be read. False after a
+    // conversion that gave no buffer.
+    bool lastInputDamaged() const { return lastInputDamaged_; }
+
+    // True when the library can be loaded and the conversions can work at all.
+    bool available() { return load(); }
+
 private:
     bool load();
     std::optional<std::vector<std::uint8_t>> convert(const std::uint8_t* bytes, std::size_t length,
@@ -42,6 +50,7 @@ private:
     RichInkCreateFunction create_ = nullptr;
     RichInkSendMessageFunction sendMessage_ = nullptr;
     RichInkDestroyFunction destroy_ = nullptr;
+    bool lastInputDamaged_ = false;
 };
 
 }  // namespace richink

@@ -9,6 +9,7 @@
 #include "TempFolder.h"
 #include "platform/device/Device.h"
 #include "platform/device/cedevice/Commands.h"
+#include "platform/richink/InkFormat.h"
 
 namespace {
 
@@ -148,6 +149,49 @@ TEST_F(NotesCommandsTest, BadSubjectsAndSourcesChangeNothing) {
         entries += entry.path().extension() == ".pwi" ? 1 : 0;
     }
     EXPECT_EQ(entries, 1u);
+}
+
+// --rtf makes the note the handheld's own editor would keep: the note format, not RTF. A
+// document read in part keeps what was read and says so; a file that is no RTF makes none.
+TEST_F(NotesCommandsTest, AddFromRtfStoresTheNoteFormat) {
+    struct Case {
+        const char* subject;
+        std::string rtf;
+        const char* text;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"Whole", "{\\rtf1\\ansi\\ansicpg1251 {\\b \\'c4\\'e0}\\par two\\rquote s}",
+         "\xD0\x94\xD0\xB0\ntwo\xE2\x80\x99s", ""},
+        {"Cut", "{\\rtf1 kept\\par cut {\\i short", "kept\ncut short", "cut short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.subject);
+        writeHostFile(handheld_ / "source.rtf", c.rtf);
+        Result added = run({"add", c.subject, "--rtf", (handheld_ / "source.rtf").string()});
+        EXPECT_EQ(added.status, 0) << added.err;
+        if (*c.warning != 0) {
+            EXPECT_NE(added.err.find(c.warning), std::string::npos) << added.err;
+        } else {
+            EXPECT_EQ(added.err, "");
+        }
+        std::string stored = readHostFile(notes() / (std::string(c.subject) + ".pwi"));
+        richtext::Document note;
+        ASSERT_TRUE(richink::loadInk(
+            {reinterpret_cast<const std::uint8_t*>(stored.data()), stored.size()}, note));
+        EXPECT_EQ(richtext::savePlainText(note), c.text);
+    }
+
+    writeHostFile(handheld_ / "plain.txt", "just words");
+    Result refused = run({"add", "Whole", "--rtf", (handheld_ / "plain.txt").string()});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("not an RTF document"), std::string::npos) << refused.err;
+    EXPECT_EQ(run({"add", "x", "--rtf", "a.rtf", "--file", "b"}).status, 2);
+    std::string kept = readHostFile(notes() / "Whole.pwi");
+    richtext::Document note;
+    ASSERT_TRUE(richink::loadInk({reinterpret_cast<const std::uint8_t*>(kept.data()), kept.size()},
+                                 note));
+    EXPECT_EQ(richtext::savePlainText(note), cases[0].text);  // the refused file changed nothing
 }
 
 TEST_F(NotesCommandsTest, OidsAreAcceptedSignedOrUnsigned) {

@@ -133,6 +133,23 @@ TEST(InkConverter, DamagedInkConvertsAsFarAsItCanBeRead) {
     EXPECT_NE(richtext::savePlainText(loaded).find("kept"), std::string::npos);
 }
 
+// Damaged RTF still converts with the text that could be read, and the converter says the
+// input was damaged; the next whole input clears that.
+TEST(InkConverter, DamagedRtfKeepsItsTextAndIsReportedDamaged) {
+    InkConverter converter(kPluginFolder);
+    const auto cut = bytesOf("{\\rtf1 kept\\par cut {\\i short");
+    const auto ink = converter.convertFromRtf(cut.data(), cut.size(), kRichInkFormatInk);
+    ASSERT_TRUE(ink.has_value());
+    EXPECT_TRUE(converter.lastInputDamaged());
+    Document loaded;
+    ASSERT_TRUE(richink::loadInk(*ink, loaded));
+    EXPECT_EQ(richtext::savePlainText(loaded), "kept\ncut short");
+
+    const auto whole = bytesOf(kRtf);
+    ASSERT_TRUE(converter.convertFromRtf(whole.data(), whole.size(), kRichInkFormatInk));
+    EXPECT_FALSE(converter.lastInputDamaged());
+}
+
 TEST(InkConverter, NoBufferWithoutTheLibrary) {
     TempFolder empty;
     const auto rtf = bytesOf(kRtf);

@@ -16,13 +16,17 @@
 #include "platform/device/Device.h"
 #include "platform/device/FileSystem.h"
 #include "platform/device/cedevice/Commands.h"
+#include "platform/richink/InkFormat.h"
+#include "platform/richtext/Rtf.h"
 #include "platform/win/SystemMessages.h"
 
 namespace cedevice {
 namespace {
 
 constexpr const char* kNotesUsage =
-    "usage: cedevice notes list | show OID | add SUBJECT [--file PATH] | delete OID\n";
+    "usage: cedevice notes list | show OID | add SUBJECT [--file PATH | --rtf PATH] | delete OID\n"
+    "  --file PATH  the note's body is the file's bytes as they are\n"
+    "  --rtf PATH   the note's body is the RTF document converted to the handheld's note format\n";
 constexpr std::u16string_view kNoteExtension = u".pwi";
 // Where the device library keeps the notes folder, and the folder when nothing is set.
 constexpr std::string_view kSettingsKey = "Software\\Quillery Sync";
@@ -141,16 +145,38 @@ int showNote(std::u16string_view folder, const std::string& oidText) {
     return std::cout ? 0 : failure("cannot write the note to the standard output");
 }
 
+// The body of a note made from an RTF document, as the handheld's own note editor would
+// store it: the same conversion the desktop's ink converter makes. A document read only in
+// part still makes a note, with what could be read, and the problem is told; a file that
+// is no RTF at all makes none.
+std::optional<std::string> inkFromRtf(const std::string& file, const std::string& rtf) {
+    richtext::Document document;
+    richtext::RtfReadResult result = richtext::readRtf(rtf, document);
+    if (!result.isRtf) {
+        return std::nullopt;
+    }
+    if (!result.clean()) {
+        std::cerr << "cedevice notes: " << file << ": " << result.problem()
+                  << "; the note keeps the text that could be read\n";
+    }
+    std::vector<std::uint8_t> ink = richink::saveInk(document);
+    return std::string(ink.begin(), ink.end());
+}
+
 int addNote(std::u16string_view folder, const std::vector<std::string>& arguments) {
     std::optional<std::string> subjectText;
     std::optional<std::string> sourceFile;
+    bool sourceIsRtf = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        if (arguments[i] == "--file" && i + 1 < arguments.size() && !sourceFile) {
+        const std::string& argument = arguments[i];
+        bool sourceOption = argument == "--file" || argument == "--rtf";
+        if (sourceOption && i + 1 < arguments.size() && !sourceFile) {
+            sourceIsRtf = argument == "--rtf";
             sourceFile = arguments[++i];
-        } else if (!subjectText && arguments[i] != "--file") {
-            subjectText = arguments[i];
+        } else if (!subjectText && !sourceOption) {
+            subjectText = argument;
         } else {
-            return usageError("unexpected argument '" + arguments[i] + "'");
+            return usageError("unexpected argument '" + argument + "'");
         }
     }
     if (!subjectText || subjectText->empty()) {
@@ -174,6 +200,13 @@ int addNote(std::u16string_view folder, const std::vector<std::string>& argument
         } catch (const common::FileError& error) {
             return failure(error.what());
         }
+    }
+    if (sourceIsRtf) {
+        std::optional<std::string> ink = inkFromRtf(*sourceFile, content);
+        if (!ink) {
+            return failure(*sourceFile + " is not an RTF document ({\\rtf1 ...)");
+        }
+        content = std::move(*ink);
     }
     std::u16string path = inFolder(folder, subject + std::u16string(kNoteExtension));
     device::File file;
