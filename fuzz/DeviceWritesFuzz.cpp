@@ -1,0 +1,199 @@
+// Feeds whole input buffers to the device library's writers in process, as the host calls
+// them: the first byte chooses WriteContact, WriteTask, WriteApp, WriteNote or SetNotesPath,
+// the rest is the desktop's input exactly as it came off the wire (any byte count, odd,
+// unterminated or empty). Every input meets the same handheld: a scratch device root in RAM,
+// put back between inputs to one stored contact, task and appointment and a notes folder
+// with one note, so that the store neither grows nor reaches a disk.
+//
+// Nothing is caught: an exception that leaves an export would end the host, and is a fault
+// like a crash, a hang or a leak. A reply is nothing or a four-byte OID. A write that answers
+// S_OK must have stored an item that reads back as a document of its kind; any other status
+// must have stored nothing. After SetNotesPath the notes list answers a document or "path
+// not found".
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <sqlcipher/sqlite3.h>
+
+#include "ScratchFolder.h"
+#include "cebridge/Exports.h"
+#include "cebridge/xml/XMLMgr.h"
+#include "common/Wire.h"
+#include "platform/device/Device.h"
+#include "platform/device/LocalHeap.h"
+
+namespace {
+
+using cebridge::BYTE;
+using cebridge::DWORD;
+using Export = common::HRESULT (*)(DWORD, BYTE*, DWORD*, BYTE**, void*);
+
+struct Kind {
+    Export write;
+    Export read;
+    Export list;
+    const char16_t* element;
+};
+
+const Kind kKinds[] = {
+    {WriteContact, ReadContactByOid, ReadContactOidsList, u"contact"},
+    {WriteTask, ReadTaskByOid, ReadTaskOidsList, u"task"},
+    {WriteApp, ReadAppByOid, ReadAppOidsList, u"appointment"},
+    {WriteNote, ReadNoteByOid, ReadNotesOidList, u"note"},
+};
+
+struct Call {
+    common::HRESULT status;
+    std::vector<std::uint8_t> reply;
+};
+
+// Calls an export as the host does and takes its reply off the local heap. A reply buffer
+// whose presence disagrees with its byte count is a fault of the frame.
+Call call(Export function, std::vector<std::uint8_t> input) {
+    DWORD size = 0xDEADBEEF;
+    BYTE* output = nullptr;
+    common::HRESULT status = function(static_cast<DWORD>(input.size()),
+                                      input.empty() ? nullptr : input.data(), &size, &output,
+                                      nullptr);
+    if ((output == nullptr) != (size == 0)) {
+        std::abort();
+    }
+    Call result{status, std::vector<std::uint8_t>(output, output + size)};
+    device::LocalFree(output);
+    return result;
+}
+
+Call call(Export function, std::u16string_view text) {
+    return call(function, common::encodeWireText(text));
+}
+
+// The element a document reply holds, or none when the reply is no document.
+std::optional<std::u16string> documentElement(const std::vector<std::uint8_t>& reply) {
+    CXMLMgr xml;
+    if (!xml.LoadXml(common::decodeWireText(reply))) {
+        return std::nullopt;
+    }
+    XMLNode element = xml.GetFirstChild(xml.GetDocument());
+    return element ? std::optional(xml.GetNodeName(element)) : std::nullopt;
+}
+
+// The OIDs a list reply names, in its order.
+std::vector<std::u16string> oidsIn(const std::vector<std::uint8_t>& reply) {
+    CXMLMgr xml;
+    std::vector<std::u16string> oids;
+    if (xml.LoadXml(common::decodeWireText(reply))) {
+        XMLNode root = xml.GetFirstChild(xml.GetDocument());
+        for (XMLNode oid = xml.GetFirstChild(root); oid; oid = xml.GetNextSibling(oid)) {
+            oids.push_back(xml.GetNodeText(oid));
+        }
+    }
+    return oids;
+}
+
+std::ostream& nowhere() {
+    static std::ostream stream(nullptr);  // message boxes are answered unseen
+    return stream;
+}
+
+class ScratchHandheld {
+public:
+    ScratchHandheld()
+        : pristine_(fuzz::scratchFolder() / "pristine"), root_(fuzz::scratchFolder() / "root") {
+        // Every call opens the store afresh, and by default each connection sets up a page
+        // cache and a lookaside arena far larger than a scratch store needs, which would
+        // cost most of an execution. Neither changes what the store does.
+        sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+        sqlite3_config(SQLITE_CONFIG_LOOKASIDE, 0, 0);
+        device::initialize(pristine_, nowhere());
+        std::filesystem::create_directories(pristine_ / "fs" / "My Documents" / "Notes");
+        expect(call(SetNotesPath, u"\\My Documents\\Notes"), common::S_OK);
+        expect(call(WriteContact, u"<contact><FirstName>Ann</FirstName></contact>"), 4);
+        expect(call(WriteTask, u"<task><Subject>Call Bob</Subject></task>"), 4);
+        expect(call(WriteApp, u"<appointment><Subject>Lunch</Subject></appointment>"), 4);
+        expect(call(WriteNote, u"<note><Subject>Ideas</Subject><NoteContent>7b5c7274667d"
+                               u"</NoteContent></note>"),
+               4);
+        for (const Kind& kind : kKinds) {
+            counts_.push_back(oidsIn(call(kind.list, std::vector<std::uint8_t>{}).reply).size());
+        }
+        reset();
+        device::initialize(root_, nowhere());
+    }
+
+    // The handheld as it was after set-up, whatever the last input did to it.
+    void reset() {
+        std::filesystem::remove_all(root_);
+        std::filesystem::copy(pristine_, root_, std::filesystem::copy_options::recursive);
+    }
+
+    // How many items of a kind there were after set-up. (A note's OID is its file's, which
+    // the copy changes, so only the count can be compared.)
+    std::size_t pristineCount(std::size_t kind) const { return counts_[kind]; }
+
+private:
+    static void expect(const Call& result, std::size_t replyBytes) {
+        if (result.status != common::S_OK || result.reply.size() != replyBytes) {
+            std::abort();
+        }
+    }
+
+    std::filesystem::path pristine_;
+    std::filesystem::path root_;
+    std::vector<std::size_t> counts_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static ScratchHandheld handheld;
+    if (size == 0) {
+        return -1;
+    }
+    handheld.reset();
+    const std::size_t choice = data[0] % 5;
+    std::vector<std::uint8_t> input(data + 1, data + size);
+
+    if (choice == 4) {
+        Call set = call(SetNotesPath, input);
+        Call list = call(ReadNotesOidList, std::vector<std::uint8_t>{});
+        if (!set.reply.empty() ||
+            (list.status == common::S_OK
+                 ? documentElement(list.reply) != u"root"
+                 : list.status != static_cast<common::HRESULT>(common::ERROR_PATH_NOT_FOUND) ||
+                       !list.reply.empty())) {
+            std::abort();
+        }
+        return 0;
+    }
+
+    const Kind& kind = kKinds[choice];
+    Call written = call(kind.write, input);
+    if (!written.reply.empty() && written.reply.size() != 4) {
+        std::abort();
+    }
+    std::vector<std::u16string> oids = oidsIn(call(kind.list, std::vector<std::uint8_t>{}).reply);
+    if (written.status != common::S_OK) {
+        if (oids.size() != handheld.pristineCount(choice)) {
+            std::abort();  // a refused write stored something
+        }
+        return 0;
+    }
+    std::optional<common::Oid> oid = common::decodeWriteReply(written.reply);
+    if (!oid || *oid == 0 ||
+        std::find(oids.begin(), oids.end(), common::formatOid(*oid)) == oids.end()) {
+        std::abort();  // success without a stored item
+    }
+    Call read = call(kind.read, common::formatOid(*oid));
+    if (read.status != common::S_OK || documentElement(read.reply) != kind.element) {
+        std::abort();
+    }
+    return 0;
+}
