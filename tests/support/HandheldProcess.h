@@ -100,6 +100,8 @@ public:
         return done;
     }
 
+    pid_t pid() const { return pid_; }
+
     // Sends `signal` and reaps the process; its exit status, or -1 when a signal ended it.
     int kill(int signal) {
         if (pid_ <= 0) {

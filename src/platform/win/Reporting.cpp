@@ -3,28 +3,13 @@
 #include <iostream>
 #include <utility>
 
+#include "common/OneLine.h"
+
 namespace win {
 namespace {
 
-// A box is one line on the console: its line breaks become spaces.
-std::string oneLine(std::string_view text) {
-    std::string line;
-    line.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' || text[i] == '\n') {
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-                ++i;
-            }
-            line += ' ';
-        } else {
-            line += text[i];
-        }
-    }
-    return line;
-}
-
 std::string boxLine(std::string_view caption, std::string_view text) {
-    return "[" + oneLine(caption) + "] " + oneLine(text);
+    return "[" + common::boxLine(caption) + "] " + common::boxLine(text);
 }
 
 }  // namespace
@@ -36,7 +21,8 @@ ConsoleReporting::ConsoleReporting(std::string programTitle, std::ostream& out, 
     : programTitle_(std::move(programTitle)), out_(out), err_(err) {}
 
 void ConsoleReporting::appendLine(std::string_view line) {
-    out_ << line << '\n' << std::flush;
+    // Log lines carry texts from outside (names, titles, the handheld's error texts).
+    out_ << common::boxLine(line) << '\n' << std::flush;
 }
 
 void ConsoleReporting::showMessage(std::string_view caption, std::string_view text, MessageIcon) {

@@ -15,9 +15,12 @@ TEST(MessageBoxTest, PrintsCaptionAndTextAsOneUtf8Line) {
     device::initialize(handheld.path(), console);
     device::MessageBox(u"\\My Documents\\Caf\u00e9.pwi", u"Caption");
     device::MessageBox(u"two\r\nlines", u"Open Error");
+    // A subject from the desktop holding an escape sequence reaches the console inert.
+    device::MessageBox(u"\x1b]0;owned\x07\x1b[2J.pwi", u"Caption");
     EXPECT_EQ(console.str(),
               "[Caption] \\My Documents\\Caf\xc3\xa9.pwi\n"
-              "[Open Error] two  lines\n");
+              "[Open Error] two lines\n"
+              "[Caption] \\x1b]0;owned\\x07\\x1b[2J.pwi\n");
 }
 
 TEST(LocalHeapTest, BlocksAreZeroFilledAndDistinct) {

@@ -128,7 +128,11 @@ TEST_F(EndToEnd, OnlyInstalledLibrariesAreLoaded) {
           Case{u"\\My Documents\\x.dll", u"Echo", kNoModule},
           Case{u"\\SDMMC\\..\\SDMMC\\cebridge.dll", u"Echo", kNoModule},
           Case{u"", u"Echo", kNoModule}, Case{kLibrary, u"NoSuchExport", kNoFunction},
-          Case{kLibrary, u"", kNoFunction}}) {
+          Case{kLibrary, u"", kNoFunction},
+          // Exported, but not in the library's table: a function and a data object.
+          Case{kLibrary, u"Unlisted", kNoFunction}, Case{kLibrary, u"NotAFunction", kNoFunction},
+          // Found through the library's handle in its dependencies.
+          Case{kLibrary, u"getpid", kNoFunction}, Case{kLibrary, u"abort", kNoFunction}}) {
         EXPECT_EQ(invoke(call.library, call.function, wire(u"1")).status, call.status)
             << std::string(call.library,
                            call.library + std::char_traits<char16_t>::length(call.library));
@@ -201,6 +205,30 @@ TEST_F(EndToEnd, TheHostOutlivesDesktopsThatMisbehave) {
     }
     ASSERT_EQ(connectDevice(), common::S_OK);
     EXPECT_EQ(invoke(kLibrary, u"Echo", wire(u"still here")).reply, wire(u"still here"));
+}
+
+TEST_F(EndToEnd, AFunctionThatThrowsFailsAloneAndAStoppedHostTimesOut) {
+    ::setenv("DESKBRIDGE_DEVICE_TIMEOUT", "1", 1);
+    startHost();
+    ::unsetenv("DESKBRIDGE_DEVICE_TIMEOUT");
+    EXPECT_EQ(invoke(kLibrary, u"Throw", {}).status, common::E_FAIL);
+    EXPECT_EQ(invoke(kLibrary, u"Echo", wire(u"1")).reply, wire(u"1"));
+
+    // A call that outlasts the limit fails with the timeout and drops the connection, so that
+    // its late reply is never taken for another call's.
+    std::uint32_t twoSeconds = 2000;
+    std::vector<std::uint8_t> input(4);
+    std::memcpy(input.data(), &twoSeconds, 4);
+    EXPECT_EQ(invoke(kLibrary, u"Sleep", input).status,
+              HRESULT_FROM_WIN32(common::ERROR_TIMEOUT));
+    EXPECT_EQ(invoke(kLibrary, u"Echo", wire(u"1")).status, kLost);
+    CeRapiUninit();
+    ASSERT_EQ(connectDevice(), common::S_OK);
+    ::kill(host_->pid(), SIGSTOP);
+    HKEY key = 0;
+    EXPECT_EQ(CeRegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Ident", 0, 0, &key),
+              static_cast<LONG>(common::ERROR_TIMEOUT));
+    ::kill(host_->pid(), SIGCONT);
 }
 
 TEST_F(EndToEnd, TheRegistryReadsAsTheDesktopReadsIt) {

@@ -17,6 +17,7 @@
 
 #include "common/AtomicFile.h"
 #include "common/Number.h"
+#include "common/OneLine.h"
 #include "common/Utf.h"
 #include "common/Wire.h"
 #include "platform/device/Device.h"
@@ -88,7 +89,9 @@ void printReply(common::HRESULT status, std::span<const std::uint8_t> reply) {
     if (reply.size() == 4) {
         std::printf("oid %d\n", *common::decodeWriteReply(reply));
     } else if (!reply.empty()) {
-        std::printf("%s\n", common::utf16ToUtf8(common::decodeWireText(reply)).c_str());
+        // The reply holds the handheld's texts: shown without their control characters.
+        std::printf("%s\n",
+                    common::boxLine(common::utf16ToUtf8(common::decodeWireText(reply))).c_str());
     }
     std::fflush(stdout);
 }
