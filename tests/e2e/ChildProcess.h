@@ -14,6 +14,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -157,13 +158,15 @@ inline ChildResult runChild(const std::string& program, std::vector<std::string>
 // Runs `program` on a terminal of its own: a pseudo-terminal is its controlling terminal
 // and its standard error, while its standard output goes to a pipe and its standard input
 // reads nothing. Each time the terminal shows `prompt` once more, the next of `replies` is
-// typed there, as a person would. `result.err` is what the terminal showed.
+// typed there, as a person would, after `beforeReply` has run (while the program waits at
+// its prompt). `result.err` is what the terminal showed.
 inline ChildResult runChildOnTerminal(const std::string& program,
                                       std::vector<std::string> arguments,
                                       std::vector<std::string> environment,
                                       const std::string& prompt,
                                       std::vector<std::string> replies = {},
-                                      std::chrono::seconds limit = std::chrono::seconds(120)) {
+                                      std::chrono::seconds limit = std::chrono::seconds(120),
+                                      const std::function<void()>& beforeReply = {}) {
     int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
         throw std::runtime_error("no pseudo-terminal");
@@ -215,6 +218,9 @@ inline ChildResult runChildOnTerminal(const std::string& program,
         termios mode{};
         if (answered < shown && answered < replies.size() && ::tcgetattr(master, &mode) == 0 &&
             (mode.c_lflag & ECHO) == 0) {
+            if (beforeReply) {
+                beforeReply();
+            }
             std::string line = replies[answered++] + "\n";
             [[maybe_unused]] ssize_t written = ::write(master, line.data(), line.size());
         }

@@ -2,8 +2,10 @@
 // the saved options and the flags that replace them, and the database password.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -234,6 +236,30 @@ TEST(CliTest, ThePasswordIsAskedOnTheTerminalWithoutEcho) {
     ChildResult cancelled = world.runCliOnTerminal({"sync", "--kinds", "tasks"}, {""});
     EXPECT_EQ(cancelled.exitStatus, 1);
     EXPECT_EQ(cancelled.outLines(), kNoDatabase);
+}
+
+// A handheld that stops answering in the middle of a run (stopped here while the program
+// waits for the password, after it has connected) fails the next call at the call's time
+// limit, and the run ends as on a lost connection instead of hanging.
+TEST(CliTest, AHandheldThatStopsAnsweringEndsTheRunAtTheCallLimit) {
+    const std::string password = "open sesame";
+    SyncWorld world(SyncWorld::Options{password});
+    tasksDriver()->addToDevice(world, "A task");
+    ::setenv("DESKBRIDGE_DEVICE_TIMEOUT", "2", 1);
+    auto started = std::chrono::steady_clock::now();
+    ChildResult result = world.runCliOnTerminal({"sync", "--kinds", "tasks"}, {password},
+                                                [&world] { world.signalHandheld(SIGSTOP); });
+    auto took = std::chrono::steady_clock::now() - started;
+    ::unsetenv("DESKBRIDGE_DEVICE_TIMEOUT");
+    world.signalHandheld(SIGCONT);
+    EXPECT_EQ(result.exitStatus, 1) << world.lastRunText();
+    EXPECT_NE(result.out.find("This operation returned because the timeout period expired."),
+              std::string::npos)
+        << world.lastRunText();
+    EXPECT_NE(result.outLines().back(), "Done");
+    // Well below the sixty seconds a call may take when no limit is set.
+    EXPECT_LT(took, std::chrono::seconds(30));
+    EXPECT_TRUE(world.pairs().empty());
 }
 
 // The progress bar goes to standard error when that is a terminal, and is wiped at the end;

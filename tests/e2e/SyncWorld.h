@@ -11,12 +11,14 @@
 //
 // The including target defines DESKBRIDGE_CLI, CEDEVICE_PROGRAM and RICHINK_PLUGIN.
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <bit>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -140,11 +142,14 @@ public:
     }
     // `deskbridge-cli` with a terminal of its own for its standard error; the replies are typed
     // there at each password prompt.
+    // `beforeReply` runs while the program waits at a prompt, before the reply is typed.
     ChildResult runCliOnTerminal(const std::vector<std::string>& arguments,
-                                 const std::vector<std::string>& replies = {}) {
+                                 const std::vector<std::string>& replies = {},
+                                 const std::function<void()>& beforeReply = {}) {
         closeOrganizer();
-        ChildResult result = runChildOnTerminal(DESKBRIDGE_CLI, arguments, environment(),
-                                                "Enter password: ", replies);
+        ChildResult result =
+            runChildOnTerminal(DESKBRIDGE_CLI, arguments, environment(), "Enter password: ",
+                               replies, std::chrono::seconds(120), beforeReply);
         lastRun_ = result;
         return result;
     }
@@ -319,6 +324,8 @@ public:
 
     // The handheld stops listening, as when it is taken out of its cradle.
     void unplug() { host_.reset(); }
+    // Sends `signal` to the handheld's host (SIGSTOP: a handheld that hangs).
+    void signalHandheld(int signal) { ::kill(host_->pid(), signal); }
     void serve() {
         host_.emplace(std::vector<std::string>{"--root", handheldRoot().string(), "serve",
                                                "--listen", deviceAddress()});
