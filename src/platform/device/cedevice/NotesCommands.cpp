@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/AtomicFile.h"
+#include "common/OneLine.h"
 #include "common/Status.h"
 #include "common/Utf.h"
 #include "platform/device/Device.h"
@@ -117,7 +118,9 @@ int listNotes(std::u16string_view folder) {
         if (!entry.isDirectory) {
             std::u16string_view name = entry.name;
             std::cout << entry.objectId << '\t'
-                      << narrow(name.substr(0, name.size() - kNoteExtension.size())) << '\n';
+                      << common::oneLine(
+                             narrow(name.substr(0, name.size() - kNoteExtension.size())))
+                      << '\n';
         }
     } while (search.next());
     return 0;

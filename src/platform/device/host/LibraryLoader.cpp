@@ -102,17 +102,18 @@ Invocation LibraryLoader::invoke(std::u16string_view devicePath, const std::stri
                                       &reply, nullptr);
     } catch (const std::exception& error) {
         // A library's failure is the call's, never the host's.
-        common::OutputDebugString(function + " failed: " + common::oneLine(error.what()) + "\n");
+        common::OutputDebugString(common::oneLine(function) +
+                                  " failed: " + common::oneLine(error.what()) + "\n");
         threw = true;
     } catch (...) {
-        common::OutputDebugString(function + " failed\n");
+        common::OutputDebugString(common::oneLine(function) + " failed\n");
         threw = true;
     }
     if (threw) {
         result.status = common::E_FAIL;
     } else if (reply != nullptr && replyBytes > maxReplyBytes_) {
-        common::OutputDebugString(function + " replied " + std::to_string(replyBytes) +
-                                  " bytes, more than can be sent\n");
+        common::OutputDebugString(common::oneLine(function) + " replied " +
+                                  std::to_string(replyBytes) + " bytes, more than can be sent\n");
         result.status = common::E_OUTOFMEMORY;
     } else if (reply != nullptr) {
         result.reply.assign(reply, reply + replyBytes);
