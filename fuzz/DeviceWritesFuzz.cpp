@@ -7,9 +7,9 @@
 //
 // Nothing is caught: an exception that leaves an export would end the host, and is a fault
 // like a crash, a hang or a leak. A reply is nothing or a four-byte OID. A write that answers
-// S_OK must have stored an item that reads back as a document of its kind; any other status
-// must have stored nothing. After SetNotesPath the notes list answers a document or "path
-// not found".
+// S_OK must have stored an item that reads back as a document of its kind, and that document
+// written back must store an item that reads back the same; any other status must have
+// stored nothing. After SetNotesPath the notes list answers a document or "path not found".
 
 #include <algorithm>
 #include <cstddef>
@@ -98,6 +98,52 @@ std::vector<std::u16string> oidsIn(const std::vector<std::uint8_t>& reply) {
     return oids;
 }
 
+struct Stored {
+    common::Oid oid;
+    std::u16string document;  // as the read function answers it
+    std::size_t count;        // items of the kind after the write
+};
+
+// Writes `input` with the kind's write function and checks what the store then holds
+// against the status: S_OK must have stored an item, in the list and readable as a
+// document of the kind; any other status must have left `itemsBefore` items. None when
+// the write was refused.
+std::optional<Stored> storeAndRead(const Kind& kind, std::vector<std::uint8_t> input,
+                                   std::size_t itemsBefore) {
+    Call written = call(kind.write, std::move(input));
+    if (!written.reply.empty() && written.reply.size() != 4) {
+        std::abort();
+    }
+    std::vector<std::u16string> oids = oidsIn(call(kind.list, std::vector<std::uint8_t>{}).reply);
+    if (written.status != common::S_OK) {
+        if (oids.size() != itemsBefore) {
+            std::abort();  // a refused write stored something
+        }
+        return std::nullopt;
+    }
+    std::optional<common::Oid> oid = common::decodeWriteReply(written.reply);
+    if (!oid || *oid == 0 ||
+        std::find(oids.begin(), oids.end(), common::formatOid(*oid)) == oids.end()) {
+        std::abort();  // success without a stored item
+    }
+    Call read = call(kind.read, common::formatOid(*oid));
+    if (read.status != common::S_OK || documentElement(read.reply) != kind.element) {
+        std::abort();
+    }
+    return Stored{*oid, common::decodeWireText(read.reply), oids.size()};
+}
+
+// The document with its item's OID elements blanked: a task or an appointment written
+// twice is two items.
+std::u16string withoutOid(std::u16string document, common::Oid oid) {
+    const std::u16string element = u"<Oid>" + common::formatOid(oid) + u"</Oid>";
+    for (std::size_t at = document.find(element); at != std::u16string::npos;
+         at = document.find(element, at)) {
+        document.replace(at, element.size(), u"<Oid/>");
+    }
+    return document;
+}
+
 std::ostream& nowhere() {
     static std::ostream stream(nullptr);  // message boxes are answered unseen
     return stream;
@@ -175,24 +221,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const Kind& kind = kKinds[choice];
-    Call written = call(kind.write, input);
-    if (!written.reply.empty() && written.reply.size() != 4) {
-        std::abort();
-    }
-    std::vector<std::u16string> oids = oidsIn(call(kind.list, std::vector<std::uint8_t>{}).reply);
-    if (written.status != common::S_OK) {
-        if (oids.size() != handheld.pristineCount(choice)) {
-            std::abort();  // a refused write stored something
-        }
+    std::optional<Stored> first = storeAndRead(kind, input, handheld.pristineCount(choice));
+    if (!first) {
         return 0;
     }
-    std::optional<common::Oid> oid = common::decodeWriteReply(written.reply);
-    if (!oid || *oid == 0 ||
-        std::find(oids.begin(), oids.end(), common::formatOid(*oid)) == oids.end()) {
-        std::abort();  // success without a stored item
-    }
-    Call read = call(kind.read, common::formatOid(*oid));
-    if (read.status != common::S_OK || documentElement(read.reply) != kind.element) {
+    // What the handheld answers for an item, written back, must store the same item: the
+    // desktop sends back what it read, and the two sides must agree on every character.
+    std::optional<Stored> second =
+        storeAndRead(kind, common::encodeWireText(first->document), first->count);
+    if (!second || withoutOid(second->document, second->oid) !=
+                       withoutOid(first->document, first->oid)) {
         std::abort();
     }
     return 0;

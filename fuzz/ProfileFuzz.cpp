@@ -3,9 +3,10 @@
 // with its contact field map: the input's length chooses a new section, a new key in the
 // first section, a new value for the first key, or erasing the first section. A write may
 // be refused (a name that would not read back, a file in UTF-16), and then the file must
-// be left byte for byte as it was. Otherwise the change must read back, and every other
-// section and key must read as before: a write that disturbs its neighbours loses the
-// author's settings. Anything else (a crash, another exception) is a fault.
+// be left byte for byte as it was. Otherwise the change must read back, every other
+// section and key must read as before, and a write must leave every line but the few it
+// adds or rewrites byte for byte as it was: a write that disturbs its neighbours loses the
+// author's settings or comments. Anything else (a crash, another exception) is a fault.
 
 #include <cstddef>
 #include <cstdint>
@@ -56,6 +57,42 @@ std::string contents(const std::filesystem::path& path) {
     std::string bytes;
     common::readWholeFile(path, bytes);
     return bytes;
+}
+
+// The file's lines, each with its line end.
+std::vector<std::string_view> lines(std::string_view text) {
+    std::vector<std::string_view> result;
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        end = end == std::string_view::npos ? text.size() : end + 1;
+        result.push_back(text.substr(0, end));
+        text.remove_prefix(end);
+    }
+    return result;
+}
+
+// Whether `after` is `before` with at most `removed` lines taken out of one place and at
+// most `added` put in there. The line before an added line may gain the line end it lacked.
+bool changedInOnePlace(std::string_view before, std::string_view after, std::size_t removed,
+                       std::size_t added) {
+    std::vector<std::string_view> old = lines(before);
+    std::vector<std::string_view> now = lines(after);
+    std::size_t prefix = 0;
+    while (prefix < old.size() && prefix < now.size() && old[prefix] == now[prefix]) {
+        ++prefix;
+    }
+    std::size_t suffix = 0;
+    while (suffix < old.size() - prefix && suffix < now.size() - prefix &&
+           old[old.size() - 1 - suffix] == now[now.size() - 1 - suffix]) {
+        ++suffix;
+    }
+    std::size_t oldMiddle = old.size() - prefix - suffix;
+    std::size_t newMiddle = now.size() - prefix - suffix;
+    if (oldMiddle > 0 && newMiddle > 0 && !old[prefix].ends_with('\n') &&
+        now[prefix].starts_with(old[prefix])) {
+        return oldMiddle <= removed + 1 && newMiddle <= added + 1;  // the last line gained its end
+    }
+    return oldMiddle <= removed && newMiddle <= added;
 }
 
 // Every entry of `before` but those of the changed key (or of the erased section) reads
@@ -123,6 +160,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     win::ProfileFile again(path);
     if (!othersKept(before, again, section, key)) {
+        std::abort();
+    }
+    // A new section adds a blank line, its header and the key; a key adds or rewrites one
+    // line. (Erasing takes out every section of the name, wherever it stands.)
+    if (key && !changedInOnePlace(original, contents(path), 1, 3)) {
         std::abort();
     }
     if (key ? again.readString(section, *key, kMissing) != value : again.sectionExists(section)) {
