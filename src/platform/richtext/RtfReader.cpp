@@ -220,7 +220,7 @@ void Reader::closeGroup() {
         picture_.clear();
         pictureHighNibble_ = -1;
     }
-    if (closing.opensNote && inText()) {
+    if (closing.opensNote && showing()) {
         noteBreakPending_ = true;
     }
 }
@@ -286,9 +286,8 @@ void Reader::handleWord(const RtfToken& token) {
 bool Reader::handleDestination(std::string_view word, GroupState& group) {
     if (group.optional) {
         group.optional = false;
-        if (isReadOptionalDestination(word) && group.destination == Destination::Text) {
-            // Read it as its parent is read, unless it is a footnote inside hidden text.
-        } else {
+        // Only text destinations this reader knows are read; \* asks every other to be skipped.
+        if (!isReadOptionalDestination(word) || group.destination != Destination::Text) {
             group.destination = Destination::Skip;
             return true;
         }
@@ -468,15 +467,21 @@ void Reader::handleChar(char c) {
     }
     if (textual) {
         // A byte above 0x7F is 8-bit text, and so is a plain character that completes a
-        // double-byte character whose lead byte came before it.
+        // double-byte character whose lead byte came before it. The bytes are decoded as
+        // soon as they end on a character, so no run of them is looked through twice.
         auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x80 ||
-            (!bytes_.empty() && decoder_.endsInsideCharacter(
-                                    bytes_, group.destination == Destination::Text
-                                                ? textCodePage()
-                                                : (font_.codePage ? font_.codePage
-                                                                  : documentCodePage_)))) {
+        if (byte >= 0x80) {
             bytes_ += c;
+            return;
+        }
+        bool trailByte = !bytes_.empty() &&
+                         decoder_.endsInsideCharacter(
+                             bytes_, group.destination == Destination::Text
+                                         ? textCodePage()
+                                         : (font_.codePage ? font_.codePage : documentCodePage_));
+        if (trailByte) {
+            bytes_ += c;
+            flushBytes();
             return;
         }
         flushBytes();
