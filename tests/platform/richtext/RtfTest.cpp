@@ -101,6 +101,7 @@ TEST(RtfReadTest, TextAndParagraphs) {
         {"{\\rtf1 one\\par two}", "one\ntwo"},
         {"{\\rtf1 one\\par\\par two}", "one\n\ntwo"},
         {"{\\rtf1 a\\line b\\tab c}", "a\nb\tc"},
+        {"{\\rtf1 a\\page b\\sect\\sect c\\par\\page d}", "a\nb\nc\nd"},  // a break ends a line once
         {"{\\rtf1 a\r\nb}", "ab"},
         {"{\\rtf1 \\\\ \\{ \\}}", "\\ { }"},
         {"{\\rtf1\\uc1 \\u1078?\\u-4064?x}", "\xD0\xB6\xEF\x80\xA0x"},
