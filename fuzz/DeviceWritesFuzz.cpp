@@ -9,7 +9,8 @@
 // like a crash, a hang or a leak. A reply is nothing or a four-byte OID. A write that answers
 // S_OK must have stored an item that reads back as a document of its kind, and that document
 // written back must store an item that reads back the same; any other status must have
-// stored nothing. After SetNotesPath the notes list answers a document or "path not found".
+// stored nothing. After SetNotesPath the notes list answers a document of files inside the
+// handheld, or "path not found".
 
 #include <algorithm>
 #include <cstddef>
@@ -28,6 +29,7 @@
 #include "cebridge/xml/XMLMgr.h"
 #include "common/Wire.h"
 #include "platform/device/Device.h"
+#include "platform/device/FileSystem.h"
 #include "platform/device/LocalHeap.h"
 
 namespace {
@@ -180,6 +182,23 @@ public:
         std::filesystem::copy(pristine_, root_, std::filesystem::copy_options::recursive);
     }
 
+    // The OID texts of every file and folder in the handheld's file system.
+    std::vector<std::u16string> fileOids() const {
+        std::vector<std::u16string> oids;
+        const std::filesystem::path files = root_ / "fs";
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(files)) {
+            std::u16string path;
+            for (const std::filesystem::path& part : entry.path().lexically_relative(files)) {
+                path += u"\\" + part.u16string();
+            }
+            std::uint32_t objectId = 0;
+            if (device::objectIdentifier(path, objectId) == 0) {
+                oids.push_back(common::formatOid(common::oidFromObjectId(objectId)));
+            }
+        }
+        return oids;
+    }
+
     // How many items of a kind there were after set-up. (A note's OID is its file's, which
     // the copy changes, so only the count can be compared.)
     std::size_t pristineCount(std::size_t kind) const { return counts_[kind]; }
@@ -216,6 +235,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  : list.status != static_cast<common::HRESULT>(common::ERROR_PATH_NOT_FOUND) ||
                        !list.reply.empty())) {
             std::abort();
+        }
+        // Whatever the path, the notes listed are files of this handheld.
+        std::vector<std::u16string> inside = handheld.fileOids();
+        for (const std::u16string& oid : oidsIn(list.reply)) {
+            if (std::find(inside.begin(), inside.end(), oid) == inside.end()) {
+                std::abort();
+            }
         }
         return 0;
     }
