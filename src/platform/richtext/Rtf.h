@@ -7,8 +7,9 @@
 // that stand for characters (\rquote, \emdash, \bullet, ...). Paragraphs with their
 // alignment; runs with font, size, bold, italic, underline and colour. Table cells are
 // separated by a tab and each row is a paragraph; list labels (\listtext, \pntext) are
-// kept; hidden text (\v) is left out; a footnote is shown where its reference is, on lines
-// of its own; a field shows its result; pictures are kept as opaque items. Destinations
+// kept; hidden text (\v) is left out; a footnote or a text box is shown where its
+// reference or anchor is, on lines of its own; a field shows its result; pictures are kept
+// as opaque items. Destinations
 // that hold no document text, and those marked \* that the reader does not know, are
 // skipped.
 //

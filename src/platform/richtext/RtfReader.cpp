@@ -49,10 +49,10 @@ struct GroupState {
     int unicodeSkip = 1;
     Destination destination = Destination::Text;
     bool inTable = false;        // \intbl: the paragraph is in a table cell
-    bool inNote = false;         // inside a footnote's text
+    bool inAside = false;        // inside a footnote's or a text box's text
     bool optional = false;       // opened with \*, its destination word not seen yet
     bool opensPicture = false;   // this group is a \pict
-    bool opensNote = false;      // this group is a \footnote
+    bool opensAside = false;     // this group is a \footnote or a \shptxt
 };
 
 struct FontEntry {
@@ -122,7 +122,7 @@ private:
 
     int footnotes_ = 0;
     bool cellTabPending_ = false;   // a cell ended; a tab goes before the next one's text
-    bool noteBreakPending_ = false; // a footnote ended; a line break goes before more text
+    bool breakPending_ = false;     // a line break goes before more text (around an aside)
 
     Paragraph paragraph_;
     std::u16string pending_;
@@ -192,7 +192,7 @@ void Reader::openGroup() {
     GroupState group = stack_.empty() ? GroupState{} : stack_.back();
     group.optional = false;
     group.opensPicture = false;
-    group.opensNote = false;
+    group.opensAside = false;
     stack_.push_back(group);
 }
 
@@ -220,8 +220,8 @@ void Reader::closeGroup() {
         picture_.clear();
         pictureHighNibble_ = -1;
     }
-    if (closing.opensNote && showing()) {
-        noteBreakPending_ = true;
+    if (closing.opensAside && showing()) {
+        breakPending_ = true;
     }
 }
 
@@ -308,14 +308,13 @@ bool Reader::handleDestination(std::string_view word, GroupState& group) {
         group.opensPicture = true;
         picture_.clear();
         pictureHighNibble_ = -1;
-    } else if (word == "footnote" && group.destination == Destination::Text) {
-        // The note's text goes where its reference is, on lines of its own.
-        if (showing() && paragraphHasContent()) {
-            addItem(LineBreak{});
-        }
-        noteBreakPending_ = false;
-        group.opensNote = true;
-        group.inNote = true;
+    } else if ((word == "footnote" || word == "shptxt") &&
+               group.destination == Destination::Text) {
+        // An aside, a footnote or the text of a text box, goes where its reference or its
+        // anchor is, on lines of its own.
+        breakPending_ = showing() && paragraphHasContent();
+        group.opensAside = true;
+        group.inAside = true;
     } else {
         return false;
     }
@@ -345,8 +344,10 @@ void Reader::handleTextWord(const RtfToken& token, GroupState& group) {
     } else if (word == "deff") {
         defaultFont_ = n;
     } else if (word == "par") {
-        if (group.inNote || group.inTable) {
-            addItem(LineBreak{});  // a paragraph inside a note or a cell stays in its line
+        if (group.inAside) {
+            breakPending_ = showing();  // the aside's paragraphs are lines of its own
+        } else if (group.inTable) {
+            addItem(LineBreak{});  // a paragraph inside a cell stays in its row's line
         } else {
             endParagraph();
         }
@@ -379,7 +380,7 @@ void Reader::handleTextWord(const RtfToken& token, GroupState& group) {
         emit(u'\t');
     } else if (word == "chftn") {
         // The footnote's number: counted at the reference, repeated in the note.
-        if (!group.inNote) {
+        if (!group.inAside) {
             ++footnotes_;
         }
         for (char digit : std::to_string(std::max(footnotes_, 1))) {
@@ -574,11 +575,11 @@ void Reader::emit(char16_t unit) {
     pending_ += unit;
 }
 
-// What goes before the next content of the paragraph: the line break after a footnote,
+// What goes before the next content of the paragraph: the line break around an aside,
 // the tab between two cells.
 void Reader::emitSeparators() {
-    if (noteBreakPending_) {
-        noteBreakPending_ = false;
+    if (breakPending_) {
+        breakPending_ = false;
         flushText();
         paragraph_.items.push_back(LineBreak{});
     }
@@ -627,7 +628,7 @@ void Reader::endParagraph() {
 void Reader::finishParagraph(Alignment alignment, bool evenIfEmpty) {
     flushText();
     cellTabPending_ = false;
-    noteBreakPending_ = false;
+    breakPending_ = false;
     if (paragraph_.items.empty() && !evenIfEmpty) {
         return;
     }

@@ -38,11 +38,13 @@ constexpr std::string_view kSkippedDestinations[] = {
     "pn", "pntxta", "pntxtb",
     // What a reader without pictures in shapes or nested tables would show instead.
     "nonshppict", "nonesttables",
+    // A shape's properties; of a shape only the text of a text box is read.
+    "sp",
     // An embedded object's data; its \result is what it shows.
     "objdata", "objclass", "objname", "objalias", "objsect", "objitem", "objtopic", "objtime",
 };
 
-constexpr std::string_view kReadOptionalDestinations[] = {"footnote", "shppict"};
+constexpr std::string_view kReadOptionalDestinations[] = {"footnote", "shppict", "shpinst"};
 
 }  // namespace
 

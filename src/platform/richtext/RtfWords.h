@@ -16,7 +16,8 @@ std::optional<char16_t> specialCharacter(std::string_view word);
 bool isSkippedDestination(std::string_view word);
 
 // Whether a destination marked with \* ("skip unless you know it") is one this reader
-// reads: footnotes, and the picture container that newer writers put pictures in.
+// reads: footnotes, the picture container that newer writers put pictures in, and a
+// shape's instructions, for the text of a text box.
 bool isReadOptionalDestination(std::string_view word);
 
 }  // namespace richtext

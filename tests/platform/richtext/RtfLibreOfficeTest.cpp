@@ -31,8 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // Where a fixture's words may differ from LibreOffice's text export, and why. Each side
-// lists the words only it has, in their order; the hand-written text decides which side is
-// right.
+// lists the runs of words only it has, in their order, separated by " | "; the hand-written
+// text decides which side is right.
 struct Difference {
     const char* fixture;
     const char* onlyOurs;
@@ -40,19 +40,22 @@ struct Difference {
     const char* reason;
 };
 const Difference kDifferences[] = {
-    {"footnotes", "1 Written in March. Checked in April. 2 By the committee.", "",
+    {"footnotes", "1 Written in March. Checked in April. | 2 By the committee.", "",
      "LibreOffice's text export leaves footnote text out; a word processor shows it at the "
      "foot of the page, we show it where its reference is"},
     {"lo-footnote-hidden", "1 Written in March.", "secret",
      "LibreOffice's text export leaves footnote text out and writes hidden text, which a "
      "word processor does not show"},
-    {"hidden", "", "hidden words also hidden A hidden paragraph secret",
+    {"hidden", "", "hidden words | also hidden | A hidden paragraph | secret",
      "LibreOffice's text export writes hidden text, which a word processor does not show"},
+    {"lo-text-box", "Inside the box.", "",
+     "LibreOffice's text export leaves the text of text boxes out; a word processor shows it "
+     "in the box, we show it where the box is anchored"},
     {"japanese-cp932", "\xE3\x82\xA2\xE3\x82\xBD\xE3\x82\xBD",
      "\xE3\x82\xA2\xEF\xBF\xBD\\\xE3\x82\xBD",
      "LibreOffice does not take an escaped backslash (\\\\) as the trail byte of a "
      "double-byte character; 0x83 0x5C is the katakana SO however its trail is written"},
-    {"list", "\xEF\x82\xB7 \xEF\x82\xB7", "\xE2\x80\xA2 \xE2\x80\xA2",
+    {"list", "\xEF\x82\xB7 | \xEF\x82\xB7", "\xE2\x80\xA2 | \xE2\x80\xA2",
      "a list label's bullet in the Symbol font: LibreOffice shows U+2022 there while it reads "
      "the same byte in body text as U+F0B7, the private-use place of symbol fonts, which we "
      "give in both places"},
@@ -121,24 +124,30 @@ std::vector<std::string> wordsOf(const std::string& text) {
     return words;
 }
 
-// `words` without the words of `listed`, each taken away once, at its first place.
-std::vector<std::string> without(std::vector<std::string> words, const std::string& listed) {
-    for (const std::string& word : wordsOf(listed)) {
-        auto found = std::find(words.begin(), words.end(), word);
-        EXPECT_NE(found, words.end()) << "a listed difference is no longer there: " << word;
-        if (found != words.end()) {
-            words.erase(found);
-        }
-    }
-    return words;
-}
-
 std::string joined(const std::vector<std::string>& words) {
     std::string text;
     for (const std::string& word : words) {
         text += (text.empty() ? "" : " ") + word;
     }
     return text;
+}
+
+// `words` without the runs of words that `listed` names, separated by " | ": each run is
+// taken away once, where it first stands whole.
+std::vector<std::string> without(std::vector<std::string> words, const std::string& listed) {
+    std::size_t start = 0;
+    while (start < listed.size()) {
+        std::size_t end = listed.find(" | ", start);
+        end = end == std::string::npos ? listed.size() : end;
+        std::vector<std::string> run = wordsOf(listed.substr(start, end - start));
+        start = end + 3;
+        auto found = std::search(words.begin(), words.end(), run.begin(), run.end());
+        EXPECT_NE(found, words.end()) << "a listed difference is no longer there: " << joined(run);
+        if (found != words.end() && !run.empty()) {
+            words.erase(found, found + static_cast<std::ptrdiff_t>(run.size()));
+        }
+    }
+    return words;
 }
 
 // A description as the program writes one: every style of its sheet, a font and size of

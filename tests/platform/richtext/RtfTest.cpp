@@ -128,6 +128,7 @@ TEST(RtfReadTest, TextAndParagraphs) {
         {"{\\rtf1 a{\\*\\footnote note}b}", "a\nnote\nb"},  // read although marked \\*
         {"{\\rtf1 a{\\v{\\footnote note}}b}", "ab"},           // a hidden note leaves no line
         {"{\\rtf1{\\footnote note} a}", "note\n a"},           // nothing before it: no line
+        {"{\\rtf1 a{\\footnote x\\par y\\par}b}", "a\nx\ny\nb"},  // its last \\par adds no line
         {"{\\rtf1 a{\\field{\\*\\fldinst PAGE}{\\fldrslt 7}}b}", "a7b"},
         {"{\\rtf1 a{\\*\\generator Word;}b}", "ab"},
         {"{\\rtf1 a{\\*\\unknownthing {nested} text}b}", "ab"},
