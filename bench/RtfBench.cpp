@@ -40,8 +40,9 @@ void Cp932Text(benchmark::State& state) {
 }
 
 void EnglishText(benchmark::State& state) {
-    read(state, body("{\\rtf1\\ansi ", "Plain words, {\\b bold} and \\ldblquote quoted\\rdblquote . ",
-                     static_cast<std::size_t>(state.range(0)), "}"));
+    read(state,
+         body("{\\rtf1\\ansi ", "Plain words, {\\b bold} and \\ldblquote quoted\\rdblquote . ",
+              static_cast<std::size_t>(state.range(0)), "}"));
 }
 
 void PictureBody(benchmark::State& state) {

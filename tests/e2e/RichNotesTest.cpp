@@ -42,17 +42,17 @@ TEST(RichNotesTest, NotesMadeFromWordProcessorRtfKeepTheirTextOnBothSides) {
     for (const auto& fixture : fixtures) {
         // The organizer's note as a person pastes the document in; the handheld's as its
         // own note editor would keep it.
-        ChildResult organizer = runChild(
-            QUILLERY_STANDIN_PROGRAM,
-            {"--db", world.databasePath().string(), "notes", "add",
-             "Title=" + titleFor("Desk", fixture.name), "Rtf=" + fixture.rtf},
-            world.environment(), std::nullopt);
+        ChildResult organizer =
+            runChild(QUILLERY_STANDIN_PROGRAM,
+                     {"--db", world.databasePath().string(), "notes", "add",
+                      "Title=" + titleFor("Desk", fixture.name), "Rtf=" + fixture.rtf},
+                     world.environment(), std::nullopt);
         ASSERT_EQ(organizer.exitStatus, 0) << fixture.name << ": " << organizer.err;
-        ChildResult handheld = runChild(
-            CEDEVICE_PROGRAM,
-            {"--root", world.handheldRoot().string(), "notes", "add",
-             titleFor("Hand", fixture.name), "--rtf", fixture.path.string()},
-            world.environment(), std::nullopt);
+        ChildResult handheld =
+            runChild(CEDEVICE_PROGRAM,
+                     {"--root", world.handheldRoot().string(), "notes", "add",
+                      titleFor("Hand", fixture.name), "--rtf", fixture.path.string()},
+                     world.environment(), std::nullopt);
         ASSERT_EQ(handheld.exitStatus, 0) << fixture.name << ": " << handheld.err;
         // Only the damaged document is reported, and its note is made all the same.
         EXPECT_EQ(handheld.err.empty(), fixture.name != rtf_fixtures::kDamaged) << handheld.err;

@@ -44,7 +44,8 @@ inline std::vector<Fixture> all() {
         fixture.name = entry.path().stem().string();
         fixture.path = entry.path();
         fixture.rtf = readFile(entry.path());
-        fixture.expectedText = readFile(std::filesystem::path(entry.path()).replace_extension(".txt"));
+        fixture.expectedText =
+            readFile(std::filesystem::path(entry.path()).replace_extension(".txt"));
         if (fixture.expectedText.ends_with('\n')) {
             fixture.expectedText.pop_back();
         }

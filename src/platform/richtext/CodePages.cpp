@@ -15,38 +15,37 @@ struct CharsetCodePage {
     int codePage;
 };
 constexpr CharsetCodePage kCharsets[] = {
-    {2, kSymbolCodePage},
-    {77, 10000},   // Mac Roman
-    {78, 10001},   // Mac Shift JIS
-    {79, 10003},   // Mac Hangul
-    {80, 10008},   // Mac GB2312
-    {81, 10002},   // Mac Big5
-    {83, 10005},   // Mac Hebrew
-    {84, 10004},   // Mac Arabic
-    {85, 10006},   // Mac Greek
-    {86, 10081},   // Mac Turkish
-    {87, 10021},   // Mac Thai
-    {88, 10029},   // Mac Central European
-    {89, 10007},   // Mac Cyrillic
-    {128, 932},    // Shift JIS
-    {129, 949},    // Hangul
-    {130, 1361},   // Johab
-    {134, 936},    // GB2312
-    {136, 950},    // Big5
-    {161, 1253},   // Greek
-    {162, 1254},   // Turkish
-    {163, 1258},   // Vietnamese
-    {177, 1255},   // Hebrew
-    {178, 1256},   // Arabic
-    {179, 1256},   // Arabic traditional
-    {180, 1256},   // Arabic user
-    {181, 1255},   // Hebrew user
-    {186, 1257},   // Baltic
-    {204, 1251},   // Russian
-    {222, 874},    // Thai
-    {238, 1250},   // Eastern European
-    {254, 437},    // PC 437
-    {255, 850},    // OEM
+    {2, kSymbolCodePage}, {77, 10000},  // Mac Roman
+    {78, 10001},                        // Mac Shift JIS
+    {79, 10003},                        // Mac Hangul
+    {80, 10008},                        // Mac GB2312
+    {81, 10002},                        // Mac Big5
+    {83, 10005},                        // Mac Hebrew
+    {84, 10004},                        // Mac Arabic
+    {85, 10006},                        // Mac Greek
+    {86, 10081},                        // Mac Turkish
+    {87, 10021},                        // Mac Thai
+    {88, 10029},                        // Mac Central European
+    {89, 10007},                        // Mac Cyrillic
+    {128, 932},                         // Shift JIS
+    {129, 949},                         // Hangul
+    {130, 1361},                        // Johab
+    {134, 936},                         // GB2312
+    {136, 950},                         // Big5
+    {161, 1253},                        // Greek
+    {162, 1254},                        // Turkish
+    {163, 1258},                        // Vietnamese
+    {177, 1255},                        // Hebrew
+    {178, 1256},                        // Arabic
+    {179, 1256},                        // Arabic traditional
+    {180, 1256},                        // Arabic user
+    {181, 1255},                        // Hebrew user
+    {186, 1257},                        // Baltic
+    {204, 1251},                        // Russian
+    {222, 874},                         // Thai
+    {238, 1250},                        // Eastern European
+    {254, 437},                         // PC 437
+    {255, 850},                         // OEM
 };
 
 // iconv's names where they are not "CP" and the number.

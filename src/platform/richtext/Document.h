@@ -73,7 +73,6 @@ struct OpaqueItem {
     // held them (a PNG, JPEG, metafile or bitmap file).
     static constexpr std::uint32_t kPicture = 0x50494354;  // "PICT"
 
-
     std::uint32_t kind = 0;
     std::vector<std::uint8_t> body;
     friend bool operator==(const OpaqueItem&, const OpaqueItem&) = default;

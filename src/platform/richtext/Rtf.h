@@ -30,8 +30,8 @@ std::string saveRtf(const Document& document);
 
 // What reading an RTF text met. The document holds everything that was read in any case.
 struct RtfReadResult {
-    bool isRtf = false;     // the text starts as RTF does; when false nothing was read
-    bool complete = false;  // the outermost group closed: nothing was cut off
+    bool isRtf = false;                // the text starts as RTF does; when false nothing was read
+    bool complete = false;             // the outermost group closed: nothing was cut off
     std::size_t tooDeepGroups = 0;     // groups nested too deep, skipped with their text
     std::size_t undecodableBytes = 0;  // bytes that are no character of their code page
 

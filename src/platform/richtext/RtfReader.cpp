@@ -48,11 +48,11 @@ struct GroupState {
     Alignment alignment = Alignment::Left;
     int unicodeSkip = 1;
     Destination destination = Destination::Text;
-    bool inTable = false;        // \intbl: the paragraph is in a table cell
-    bool inAside = false;        // inside a footnote's or a text box's text
-    bool optional = false;       // opened with \*, its destination word not seen yet
-    bool opensPicture = false;   // this group is a \pict
-    bool opensAside = false;     // this group is a \footnote or a \shptxt
+    bool inTable = false;       // \intbl: the paragraph is in a table cell
+    bool inAside = false;       // inside a footnote's or a text box's text
+    bool optional = false;      // opened with \*, its destination word not seen yet
+    bool opensPicture = false;  // this group is a \pict
+    bool opensAside = false;    // this group is a \footnote or a \shptxt
 };
 
 struct FontEntry {
@@ -121,8 +121,8 @@ private:
     int pictureHighNibble_ = -1;
 
     int footnotes_ = 0;
-    bool cellTabPending_ = false;   // a cell ended; a tab goes before the next one's text
-    bool breakPending_ = false;     // a line break goes before more text (around an aside)
+    bool cellTabPending_ = false;  // a cell ended; a tab goes before the next one's text
+    bool breakPending_ = false;    // a line break goes before more text (around an aside)
 
     Paragraph paragraph_;
     std::u16string pending_;
@@ -142,11 +142,10 @@ RtfReadResult Reader::read() {
         }
         // Bytes of 8-bit text wait for what follows: a trail byte may come as \'hh, as an
         // escaped character or as a plain one.
-        bool maybeByte = token.kind == Kind::Char ||
-                         (token.kind == Kind::Symbol && (token.character == '\'' ||
-                                                         token.character == '\\' ||
-                                                         token.character == '{' ||
-                                                         token.character == '}'));
+        bool maybeByte =
+            token.kind == Kind::Char ||
+            (token.kind == Kind::Symbol && (token.character == '\'' || token.character == '\\' ||
+                                            token.character == '{' || token.character == '}'));
         if (!maybeByte) {
             flushBytes();
         }
@@ -230,7 +229,8 @@ void Reader::handleWord(const RtfToken& token) {
     if (word == "bin") {
         // Binary data: the bytes it claims, but never past the end. They belong to a
         // picture when one is being read, and are no text anywhere else.
-        std::size_t count = token.hasNumber && token.number > 0 ? static_cast<std::size_t>(token.number) : 0;
+        std::size_t count =
+            token.hasNumber && token.number > 0 ? static_cast<std::size_t>(token.number) : 0;
         std::string_view bytes = tokens_.take(count);
         if (!stack_.empty() && state().destination == Destination::Picture) {
             picture_.insert(picture_.end(), bytes.begin(), bytes.end());
@@ -265,7 +265,8 @@ void Reader::handleWord(const RtfToken& token) {
             } else if (word == "cpg") {
                 font_.codePage = token.number;  // an explicit code page outranks the charset
             } else if (word == "u" && token.hasNumber) {
-                fontName_ += static_cast<char16_t>(token.number < 0 ? token.number + 65536 : token.number);
+                fontName_ +=
+                    static_cast<char16_t>(token.number < 0 ? token.number + 65536 : token.number);
                 fallbackToSkip_ = group.unicodeSkip;
             }
             return;
@@ -308,8 +309,7 @@ bool Reader::handleDestination(std::string_view word, GroupState& group) {
         group.opensPicture = true;
         picture_.clear();
         pictureHighNibble_ = -1;
-    } else if ((word == "footnote" || word == "shptxt") &&
-               group.destination == Destination::Text) {
+    } else if ((word == "footnote" || word == "shptxt") && group.destination == Destination::Text) {
         // An aside, a footnote or the text of a text box, goes where its reference or its
         // anchor is, on lines of its own.
         breakPending_ = showing() && paragraphHasContent();
@@ -340,7 +340,10 @@ void Reader::handleTextWord(const RtfToken& token, GroupState& group) {
             documentCodePage_ = n;
         }
     } else if (word == "ansi" || word == "mac" || word == "pc" || word == "pca") {
-        documentCodePage_ = word == "ansi" ? 1252 : word == "mac" ? 10000 : word == "pc" ? 437 : 850;
+        documentCodePage_ = word == "ansi"  ? 1252
+                            : word == "mac" ? 10000
+                            : word == "pc"  ? 437
+                                            : 850;
     } else if (word == "deff") {
         defaultFont_ = n;
     } else if (word == "par") {
@@ -536,8 +539,8 @@ void Reader::flushBytes() {
     }
     std::u16string units;
     bool forFontName = !stack_.empty() && state().destination == Destination::FontTable;
-    int codePage = forFontName ? (font_.codePage ? font_.codePage : documentCodePage_)
-                               : textCodePage();
+    int codePage =
+        forFontName ? (font_.codePage ? font_.codePage : documentCodePage_) : textCodePage();
     result_.undecodableBytes += decoder_.decode(bytes_, codePage, units);
     bytes_.clear();
     for (char16_t unit : units) {

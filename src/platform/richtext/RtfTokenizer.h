@@ -13,7 +13,7 @@ struct RtfToken {
     enum class Kind : std::uint8_t { End, Open, Close, Word, Symbol, Char } kind = Kind::End;
     std::string_view word;  // a control word's letters (at most 33 of them)
     bool hasNumber = false;
-    int number = 0;  // saturates at +-1,000,000,000
+    int number = 0;      // saturates at +-1,000,000,000
     char character = 0;  // a control symbol's character, or the character itself
 };
 

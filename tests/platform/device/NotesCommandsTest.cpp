@@ -189,8 +189,8 @@ TEST_F(NotesCommandsTest, AddFromRtfStoresTheNoteFormat) {
     EXPECT_EQ(run({"add", "x", "--rtf", "a.rtf", "--file", "b"}).status, 2);
     std::string kept = readHostFile(notes() / "Whole.pwi");
     richtext::Document note;
-    ASSERT_TRUE(richink::loadInk({reinterpret_cast<const std::uint8_t*>(kept.data()), kept.size()},
-                                 note));
+    ASSERT_TRUE(
+        richink::loadInk({reinterpret_cast<const std::uint8_t*>(kept.data()), kept.size()}, note));
     EXPECT_EQ(richtext::savePlainText(note), cases[0].text);  // the refused file changed nothing
 }
 

@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -59,8 +59,15 @@ const Difference kDifferences[] = {
      "a list label's bullet in the Symbol font: LibreOffice shows U+2022 there while it reads "
      "the same byte in body text as U+F0B7, the private-use place of symbol fonts, which we "
      "give in both places"},
-    {"special-characters", "a\xE2\x80\x94" "b\xE2\x80\x93" "c\xE2\x80\xA2" "d e f g",
-     "a\xE2\x80\x94" "b\xE2\x80\x93" "c\xE2\x80\xA2" "defg",
+    {"special-characters",
+     "a\xE2\x80\x94"
+     "b\xE2\x80\x93"
+     "c\xE2\x80\xA2"
+     "d e f g",
+     "a\xE2\x80\x94"
+     "b\xE2\x80\x93"
+     "c\xE2\x80\xA2"
+     "defg",
      "LibreOffice drops \\emspace, \\enspace and \\qmspace; a word processor shows the spaces"},
 };
 
@@ -93,9 +100,9 @@ void convert(const TempFolder& temp, const std::vector<fs::path>& files, const s
     for (const fs::path& file : files) {
         arguments.push_back(file.string());
     }
-    e2e::ChildResult result = e2e::runChild(
-        soffice.string(), arguments, e2e::environmentWith({{"HOME", temp.path().string()}}),
-        std::nullopt, std::chrono::seconds(300));
+    e2e::ChildResult result = e2e::runChild(soffice.string(), arguments,
+                                            e2e::environmentWith({{"HOME", temp.path().string()}}),
+                                            std::nullopt, std::chrono::seconds(300));
     ASSERT_EQ(result.exitStatus, 0) << result.out << result.err;
 }
 
@@ -160,14 +167,17 @@ Document formattedDescription() {
     int courierStyle = document.styles.textStyleFor(courier);
     document.paragraphs = {
         Paragraph{0, {TextRun{1, "Headingword"}}},
-        Paragraph{0, {TextRun{0, "Normalword "}, TextRun{2, "Subheadingword "},
-                      TextRun{3, "Keywordsword"}}},
+        Paragraph{
+            0,
+            {TextRun{0, "Normalword "}, TextRun{2, "Subheadingword "}, TextRun{3, "Keywordsword"}}},
         Paragraph{1, {TextRun{4, "Jumponeword"}, TextRun{0, " and "}, TextRun{5, "Jumptwoword"}}},
-        Paragraph{0, {TextRun{courierStyle, "Courierword"}, LineBreak{},
-                      TextRun{0, "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 "
-                                 "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1 "
-                                 "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E caf\xC3\xA9 "
-                                 "\xE2\x80\x9Cquoted\xE2\x80\x9D"}}},
+        Paragraph{0,
+                  {TextRun{courierStyle, "Courierword"}, LineBreak{},
+                   TextRun{0,
+                           "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 "
+                           "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1 "
+                           "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E caf\xC3\xA9 "
+                           "\xE2\x80\x9Cquoted\xE2\x80\x9D"}}},
     };
     return document;
 }
@@ -189,9 +199,9 @@ TEST(RtfLibreOfficeTest, FixturesReadAsLibreOfficeReadsThemAndOurRtfOpensThere) 
     for (const auto& fixture : fixtures) {
         SCOPED_TRACE(fixture.name);
         fs::path exported = temp / "text" / (fixture.name + ".txt");
-        bool opened = std::find(std::begin(kNotOpenedByLibreOffice),
-                                std::end(kNotOpenedByLibreOffice),
-                                fixture.name) == std::end(kNotOpenedByLibreOffice);
+        bool opened =
+            std::find(std::begin(kNotOpenedByLibreOffice), std::end(kNotOpenedByLibreOffice),
+                      fixture.name) == std::end(kNotOpenedByLibreOffice);
         EXPECT_EQ(fs::exists(exported), opened);
         if (!opened) {
             continue;
@@ -199,8 +209,7 @@ TEST(RtfLibreOfficeTest, FixturesReadAsLibreOfficeReadsThemAndOurRtfOpensThere) 
         Document document;
         readRtf(fixture.rtf, document);
         std::vector<std::string> ours = wordsOf(savePlainText(document));
-        std::vector<std::string> theirs =
-            wordsOf(exportedText(exported));
+        std::vector<std::string> theirs = wordsOf(exportedText(exported));
         for (const Difference& difference : kDifferences) {
             if (fixture.name == difference.fixture) {
                 ours = without(ours, difference.onlyOurs);

@@ -101,7 +101,8 @@ TEST(RtfReadTest, TextAndParagraphs) {
         {"{\\rtf1 one\\par two}", "one\ntwo"},
         {"{\\rtf1 one\\par\\par two}", "one\n\ntwo"},
         {"{\\rtf1 a\\line b\\tab c}", "a\nb\tc"},
-        {"{\\rtf1 a\\page b\\sect\\sect c\\par\\page d}", "a\nb\nc\nd"},  // a break ends a line once
+        {"{\\rtf1 a\\page b\\sect\\sect c\\par\\page d}",
+         "a\nb\nc\nd"},  // a break ends a line once
         {"{\\rtf1 a\r\nb}", "ab"},
         {"{\\rtf1 \\\\ \\{ \\}}", "\\ { }"},
         {"{\\rtf1\\uc1 \\u1078?\\u-4064?x}", "\xD0\xB6\xEF\x80\xA0x"},
@@ -111,9 +112,9 @@ TEST(RtfReadTest, TextAndParagraphs) {
         {"{\\rtf1 \\u-10179?\\u-8704?}", "\xF0\x9F\x98\x80"},  // a surrogate pair
         {"{\\rtf1\\ansi\\ansicpg1252 caf\\'e9 \\'80}", "caf\xC3\xA9 \xE2\x82\xAC"},
         {"{\\rtf1\\ansi\\ansicpg1251 \\'c4\\'e0}", "\xD0\x94\xD0\xB0"},
-        {"{\\rtf1\\ansi\\ansicpg437 \\'e9}", "\xCE\x98"},     // every page the system knows
-        {"{\\rtf1\\ansi\\ansicpg77777 \\'e9}", "\xC3\xA9"},   // an unknown one reads as 1252
-        {"{\\rtf1\\pc \\'f1}", "\xC2\xB1"},                   // \\pc is page 437
+        {"{\\rtf1\\ansi\\ansicpg437 \\'e9}", "\xCE\x98"},    // every page the system knows
+        {"{\\rtf1\\ansi\\ansicpg77777 \\'e9}", "\xC3\xA9"},  // an unknown one reads as 1252
+        {"{\\rtf1\\pc \\'f1}", "\xC2\xB1"},                  // \\pc is page 437
         {"{\\rtf1 \\'81x}", "\xC2\x81x"},  // a hole of the page keeps the byte's value
         // The font's character set outranks the document's page, and \\cpg outranks both;
         // ANSI (0) and DEFAULT (1) fonts use the document's page.
@@ -124,10 +125,12 @@ TEST(RtfReadTest, TextAndParagraphs) {
         {"{\\rtf1{\\fonttbl{\\f0\\fcharset2 Symbol;}}\\f0 a\\'b7}", "a\xEF\x82\xB7"},
         // A double-byte character split by a control word is two bad bytes, not one
         // character made of what the word stands between.
-        {"{\\rtf1\\ansicpg932 \\'82\\b A}", "\xEF\xBF\xBD" "A"},
-        {"{\\rtf1 a{\\*\\footnote note}b}", "a\nnote\nb"},  // read although marked \\*
-        {"{\\rtf1 a{\\v{\\footnote note}}b}", "ab"},           // a hidden note leaves no line
-        {"{\\rtf1{\\footnote note} a}", "note\n a"},           // nothing before it: no line
+        {"{\\rtf1\\ansicpg932 \\'82\\b A}",
+         "\xEF\xBF\xBD"
+         "A"},
+        {"{\\rtf1 a{\\*\\footnote note}b}", "a\nnote\nb"},        // read although marked \\*
+        {"{\\rtf1 a{\\v{\\footnote note}}b}", "ab"},              // a hidden note leaves no line
+        {"{\\rtf1{\\footnote note} a}", "note\n a"},              // nothing before it: no line
         {"{\\rtf1 a{\\footnote x\\par y\\par}b}", "a\nx\ny\nb"},  // its last \\par adds no line
         {"{\\rtf1 a{\\field{\\*\\fldinst PAGE}{\\fldrslt 7}}b}", "a7b"},
         {"{\\rtf1 a{\\*\\generator Word;}b}", "ab"},
@@ -262,8 +265,8 @@ TEST(RtfReadTest, TheResultSaysWhatWasNotUnderstood) {
         {"{\\rtf1 cut {\\b short", true, false, "the RTF is cut short", "cut short"},
         {"{\\rtf1\\ansicpg932 a\\'82}", true, true, "1 bytes are no character of their code page",
          "a\xEF\xBF\xBD"},
-        {"{\\rtf1 a" + std::string(1001, '{') + "deep" + std::string(1001, '}') + "b}", true,
-         true, "1 groups nested too deep were left out", "ab"},
+        {"{\\rtf1 a" + std::string(1001, '{') + "deep" + std::string(1001, '}') + "b}", true, true,
+         "1 groups nested too deep were left out", "ab"},
         {"{\\rtf1 a\\'81", true, false,
          "the RTF is cut short; 1 bytes are no character of their code page", "a\xC2\x81"},
     };
