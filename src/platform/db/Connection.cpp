@@ -18,14 +18,19 @@
 #include <system_error>
 
 #include "platform/db/ConnectionText.h"
+#include "platform/db/Query.h"
 
 namespace db {
 
 namespace {
 
-// Long enough to wait out a transient lock of another writer, short enough that a file held
-// open exclusively is reported at once.
-constexpr int kBusyTimeoutMs = 300;
+// While the file is opened: long enough to wait out a transient lock of another writer,
+// short enough that a file held open exclusively is reported at once.
+constexpr int kOpenBusyTimeoutMs = 300;
+// Once open, a statement waits this long for another program's lock to go before it fails
+// as busy: the organizer saving a record holds its lock for moments, and a run ended by such
+// a moment would leave its work half done for nothing.
+constexpr int kBusyTimeoutMs = 5000;
 
 using HandlePtr = std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)>;
 using StatementPtr = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
@@ -122,7 +127,7 @@ void Connection::open() {
             throw error;
         throw DatabaseError(0, "Could not open '" + file + "': " + error.what());
     }
-    sqlite3_busy_timeout(handle.get(), kBusyTimeoutMs);
+    sqlite3_busy_timeout(handle.get(), kOpenBusyTimeoutMs);
 
     bool plain = hasPlainHeader(file);
     // An empty password is no key at all, as with the provider: a protected file refuses it.
@@ -154,6 +159,7 @@ void Connection::open() {
     }
     statement.reset();
 
+    sqlite3_busy_timeout(handle.get(), kBusyTimeoutMs);
     dataSource_ = file;
     handle_ = handle.release();
 }
@@ -162,6 +168,49 @@ void Connection::close() {
     if (handle_ != nullptr) {
         sqlite3_close_v2(handle_);
         handle_ = nullptr;
+    }
+    // Closing without a commit ends every level: the engine has rolled them back.
+    if (depth_ > 0) {
+        for (Query* query : queries_)
+            query->undoFrom(1);
+        depth_ = 0;
+    }
+}
+
+namespace {
+std::string savepointName(int depth) {
+    return "deskbridge_" + std::to_string(depth);
+}
+}  // namespace
+
+void Connection::begin() {
+    execute("savepoint " + savepointName(depth_ + 1));
+    ++depth_;
+}
+
+void Connection::commit() {
+    if (depth_ == 0)
+        throw DatabaseError(0, "There is no transaction to commit.");
+    execute("release " + savepointName(depth_));
+    for (Query* query : queries_)
+        query->keepFrom(depth_);
+    --depth_;
+}
+
+void Connection::rollback() {
+    if (depth_ == 0)
+        throw DatabaseError(0, "There is no transaction to roll back.");
+    const int level = depth_;
+    // After some errors (a full disk, an interrupted write) the engine has rolled the whole
+    // transaction back on its own; then every level is gone, not just this one.
+    const bool engineRolledBack = handle_ == nullptr || sqlite3_get_autocommit(handle_) != 0;
+    const int undoneFrom = engineRolledBack ? 1 : level;
+    for (Query* query : queries_)
+        query->undoFrom(undoneFrom);
+    depth_ = undoneFrom - 1;
+    if (!engineRolledBack) {
+        execute("rollback to " + savepointName(level));
+        execute("release " + savepointName(level));
     }
 }
 

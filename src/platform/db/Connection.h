@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Value.h"
@@ -19,6 +20,8 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace db {
+
+class Query;
 
 class Connection {
 public:
@@ -41,6 +44,16 @@ public:
     // Each statement is its own durable write. Throws DatabaseError.
     void execute(std::string_view sql, std::span<const Value> parameters = {});
 
+    // Transactions nest: each level is a savepoint, so that a level begun inside another (a
+    // record written inside a dry run's transaction) commits into it and rolls back alone.
+    // Committing the outermost level makes its writes durable. A rollback also takes back
+    // what the row sets of this connection's queries took in since the level began. Use
+    // Transaction (platform/db/Transaction.h) rather than these three.
+    void begin();
+    void commit();
+    void rollback();
+    int transactionDepth() const { return depth_; }
+
     // Creates a new, empty database file at `path`, encrypted when a password is given (an
     // empty password is refused rather than silently giving an unprotected file). Refuses to
     // replace a file that exists. Throws DatabaseError.
@@ -62,6 +75,9 @@ private:
     std::string connectionText_;
     std::string dataSource_;
     sqlite3* handle_ = nullptr;
+    int depth_ = 0;
+    // The queries on this connection, told of every commit and rollback.
+    std::vector<Query*> queries_;
 };
 
 }  // namespace db

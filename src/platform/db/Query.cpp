@@ -129,6 +129,44 @@ struct Query::RowSet {
     std::unordered_map<std::size_t, Index> indexes;  // by column
     std::optional<Target> target;
 
+    // What each post inside a transaction changed, to take it back when the transaction
+    // rolls back: the row as it was before an edit, or nothing for an appended row.
+    struct Undo {
+        int depth;
+        std::size_t position;
+        std::optional<Row> before;
+    };
+    std::vector<Undo> journal;
+
+    void undoFrom(int depth) {
+        // A row being changed when its transaction ends is not posted any more.
+        change = Change::kNone;
+        bool undone = false;
+        while (!journal.empty() && journal.back().depth >= depth) {
+            Undo& undo = journal.back();
+            if (undo.before) {
+                rows[undo.position] = std::move(*undo.before);
+            } else {
+                rows.pop_back();  // appended rows are taken back last first
+            }
+            journal.pop_back();
+            undone = true;
+        }
+        if (undone) {
+            indexes.clear();  // rebuilt by the next locate
+            current = std::min(current, rows.size());
+        }
+    }
+
+    void keepFrom(int depth) {
+        for (Undo& undo : journal) {
+            if (undo.depth >= depth)
+                undo.depth = depth - 1;
+        }
+        // Committed at the outermost level: durable, nothing left to take back.
+        std::erase_if(journal, [](const Undo& undo) { return undo.depth <= 0; });
+    }
+
     static RowSet& of(const std::unique_ptr<RowSet>& rows) {
         if (rows == nullptr)
             throw DatabaseError(0, "The query is not open.");
@@ -237,9 +275,23 @@ struct Query::RowSet {
     }
 };
 
-Query::Query(Connection& connection) : connection_(connection) {}
+Query::Query(Connection& connection) : connection_(connection) {
+    connection_.queries_.push_back(this);
+}
 
-Query::~Query() = default;
+Query::~Query() {
+    std::erase(connection_.queries_, this);
+}
+
+void Query::undoFrom(int depth) {
+    if (rows_)
+        rows_->undoFrom(depth);
+}
+
+void Query::keepFrom(int depth) {
+    if (rows_)
+        rows_->keepFrom(depth);
+}
 
 void Query::setText(std::string sql) {
     close();
@@ -490,6 +542,12 @@ void Query::post() {
         row.push_back(columnValue(statement.get(), static_cast<int>(i)));
     }
     std::size_t position = rows.change == RowSet::Change::kEdit ? rows.current : rows.rows.size();
+    if (connection_.transactionDepth() > 0) {
+        std::optional<RowSet::Row> before;
+        if (rows.change == RowSet::Change::kEdit)
+            before = rows.rows[position];
+        rows.journal.push_back({connection_.transactionDepth(), position, std::move(before)});
+    }
     rows.store(position, std::move(row));
     rows.change = RowSet::Change::kNone;
 }

@@ -4,7 +4,8 @@
 // read and written by column name, without regard to case. A row appended and posted
 // through the query stays in its row set (a later locate on the same open query finds it),
 // an edit shows in it, and rows changed by other statements are seen only after the query
-// is closed and opened again. A query over one table whose integer primary key is among its
+// is closed and opened again. A change posted inside a transaction leaves the row set again
+// when that transaction rolls back. A query over one table whose integer primary key is among its
 // columns can append and edit rows; each post is one statement.
 //
 //     db::Query query(connection);
@@ -79,6 +80,12 @@ public:
     bool locate(std::string_view column, const Value& value);
 
 private:
+    friend class Connection;
+    // The connection's transaction levels: the changes posted at `depth` or deeper are taken
+    // back, or those of `depth` become part of the level around it.
+    void undoFrom(int depth);
+    void keepFrom(int depth);
+
     struct RowSet;
     Connection& connection_;
     std::string text_;

@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "TempFolder.h"
 #include "platform/db/Connection.h"
@@ -281,6 +283,30 @@ TEST(Connection, ExecuteBindsParametersAndReportsMissingTables) {
     }
     EXPECT_THROW(connection.execute("insert into notes(title) values (?1)"), DatabaseError);
     EXPECT_THROW(connection.execute("delete from notes; delete from notes"), DatabaseError);
+    EXPECT_EQ(firstTitle(connection), "kept");
+}
+
+// Another program that holds the file's write lock for a moment delays a write; it does not
+// fail it.
+TEST(Connection, AWriteWaitsOutAShortLockOfAnotherProgram) {
+    TempFolder folder;
+    std::filesystem::path file = folder / "shared.qdb";
+    makeDatabase(file);
+    Connection other;
+    other.setConnectionText(connectionText(file));
+    other.open();
+    other.execute("begin immediate");
+    other.execute("insert into notes(title) values ('theirs')");
+
+    Connection connection;
+    connection.setConnectionText(connectionText(file));
+    connection.open();
+    std::thread holder([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        other.execute("commit");
+    });
+    EXPECT_NO_THROW(connection.execute("insert into notes(title) values ('ours')"));
+    holder.join();
     EXPECT_EQ(firstTitle(connection), "kept");
 }
 

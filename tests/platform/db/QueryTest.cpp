@@ -6,6 +6,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/ConnectionText.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 
 namespace {
 
@@ -209,6 +210,68 @@ TEST_F(QueryTest, MisuseIsAnErrorNotAChange) {
     query.set("amount", std::int64_t{5});
     EXPECT_THROW(query.post(), DatabaseError);
     EXPECT_EQ(count("select * from items"), 2u);
+}
+
+// A transaction holds whole records: what it posted leaves the table and the row set when
+// it rolls back, an inner level rolls back alone, and a commit of the outer level keeps all.
+TEST_F(QueryTest, RowSetsFollowCommitsAndRollbacksOfNestedTransactions) {
+    Query query(connection);
+    query.setText("select * from items order by id");
+    query.open();
+    const auto amounts = [&] {
+        std::vector<std::int64_t> found;
+        for (query.first(); !query.eof(); query.next())
+            found.push_back(query.integer("amount"));
+        return found;
+    };
+    {
+        db::Transaction outer(connection);
+        ASSERT_TRUE(query.locate("amount", std::int64_t{2}));
+        query.edit();
+        query.set("amount", std::int64_t{20});
+        query.post();
+        {
+            db::Transaction inner(connection);
+            query.append();
+            query.set("name", std::string("Gamma"));
+            query.set("amount", std::int64_t{4});
+            query.post();
+            ASSERT_TRUE(query.locate("amount", std::int64_t{3}));
+            query.edit();
+            query.set("amount", std::int64_t{30});
+            query.post();
+            EXPECT_EQ(amounts(), (std::vector<std::int64_t>{1, 20, 30, 4}));
+        }  // rolled back: the append and the second edit go
+        EXPECT_EQ(amounts(), (std::vector<std::int64_t>{1, 20, 3}));
+        EXPECT_FALSE(query.locate("name", std::string("Gamma")));
+        EXPECT_EQ(count("select * from items where name = 'Gamma'"), 0u);
+        {
+            db::Transaction inner(connection);
+            query.append();
+            query.set("name", std::string("Delta"));
+            query.post();
+            inner.commit();
+        }
+        outer.commit();
+    }
+    EXPECT_EQ(connection.transactionDepth(), 0);
+    EXPECT_TRUE(query.locate("name", std::string("delta")));
+    EXPECT_EQ(count("select * from items where amount = 20 or name = 'Delta'"), 2u);
+
+    // An outer rollback takes back what an inner level committed into it.
+    {
+        db::Transaction outer(connection);
+        {
+            db::Transaction inner(connection);
+            ASSERT_TRUE(query.locate("amount", std::int64_t{1}));
+            query.edit();
+            query.set("amount", std::int64_t{10});
+            query.post();
+            inner.commit();
+        }
+    }
+    EXPECT_EQ(amounts().front(), 1);
+    EXPECT_EQ(count("select * from items where amount = 10"), 0u);
 }
 
 }  // namespace
