@@ -106,6 +106,8 @@ Connection::Connection() = default;
 
 Connection::~Connection() {
     close();
+    for (Query* query : queries_)
+        query->attached_ = false;
 }
 
 void Connection::setConnectionText(std::string text) {

@@ -280,7 +280,8 @@ Query::Query(Connection& connection) : connection_(connection) {
 }
 
 Query::~Query() {
-    std::erase(connection_.queries_, this);
+    if (attached_)
+        std::erase(connection_.queries_, this);
 }
 
 void Query::undoFrom(int depth) {

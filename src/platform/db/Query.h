@@ -88,6 +88,8 @@ private:
 
     struct RowSet;
     Connection& connection_;
+    // False once the connection has gone: a query may outlive its connection, unused.
+    bool attached_ = true;
     std::string text_;
     std::vector<Value> parameters_;
     std::unique_ptr<RowSet> rows_;

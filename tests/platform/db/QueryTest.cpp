@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "TempFolder.h"
 #include "platform/db/Connection.h"
 #include "platform/db/ConnectionText.h"
@@ -210,6 +212,20 @@ TEST_F(QueryTest, MisuseIsAnErrorNotAChange) {
     query.set("amount", std::int64_t{5});
     EXPECT_THROW(query.post(), DatabaseError);
     EXPECT_EQ(count("select * from items"), 2u);
+}
+
+// A query may outlive its connection, as a record set outlives a closed connection.
+TEST(QueryLifetime, AQueryOutlivesItsConnection) {
+    TempFolder folder;
+    db::Connection::createDatabase(folder / "gone.qdb");
+    auto connection = std::make_unique<db::Connection>();
+    connection->setConnectionText("Data Source=" +
+                                  db::quoteConnectionValue((folder / "gone.qdb").string()));
+    connection->open();
+    auto query = std::make_unique<Query>(*connection);
+    connection.reset();
+    query.reset();  // touches nothing of the connection
+    SUCCEED();
 }
 
 // A transaction holds whole records: what it posted leaves the table and the row set when
