@@ -126,7 +126,8 @@ The database password: "/pass=PASSWORD" as the first argument is how the organiz
 the program, but other processes of the same user can read it in the process list; prefer
 --password-stdin in scripts. Without either, the password is asked on the terminal.
 
-Exit status: 0 when the run completed ("Done"), 1 when it ended early, 2 for a usage error,
-a missing organizer or database, or another instance already running.
+Exit status: 0 when every item was synchronized (the last line is "Done"); 1 when the run
+ended early or when some items or kinds were not synchronized (the last line says how many);
+2 for a usage error, a missing organizer or database, or another instance already running.
 )";
 }

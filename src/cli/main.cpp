@@ -23,7 +23,8 @@
 namespace {
 
 constexpr int kDone = 0;
-constexpr int kEndedEarly = 1;
+// The run ended early, or ran to its end with something not synchronized.
+constexpr int kNotAllSynchronized = 1;
 constexpr int kCannotStart = 2;
 
 // With no terminal to ask on, the person cannot answer: that is a cancelled prompt.
@@ -101,9 +102,9 @@ int run(const Arguments& arguments, win::ConsoleReporting& console) {
         DryRunCounts counts;
         RunResult result = engine.dryRun(counts);
         printCounts(counts);
-        return result == RunResult::Done ? kDone : kEndedEarly;
+        return result == RunResult::Done ? kDone : kNotAllSynchronized;
     }
-    return engine.synchronize() == RunResult::Done ? kDone : kEndedEarly;
+    return engine.synchronize() == RunResult::Done ? kDone : kNotAllSynchronized;
 }
 
 }  // namespace
@@ -126,6 +127,6 @@ int main(int argc, char** argv) {
         return run(arguments, console);
     } catch (const std::exception& error) {
         console.showError(error.what());
-        return kEndedEarly;
+        return kNotAllSynchronized;
     }
 }

@@ -7,6 +7,7 @@
 #include "common/ExchangeNames.h"
 #include "common/Hex.h"
 #include "convert/DocumentValues.h"
+#include "platform/richink/InkFormat.h"
 
 namespace {
 
@@ -48,26 +49,29 @@ bool isStorableNoteTitle(std::string_view cleanedTitle) {
     });
 }
 
-void writeNoteDocument(CXMLMgr& xml, const xNoteData& note, XMLNode element,
-                       richink::InkConverter& converter) {
+bool writeNoteDocument(CXMLMgr& xml, const xNoteData& note, XMLNode element,
+                       richink::InkConverter& converter, std::optional<std::string_view> name) {
     appendNumberElement(xml, element, xmlname::Oid, note.oid);
-    appendTextElement(xml, element, xmlname::Subject, cleanNoteTitle(note.title));
+    appendTextElement(xml, element, xmlname::Subject,
+                      name ? std::string(*name) : cleanNoteTitle(note.title));
     if (!note.content) {
-        return;
+        return true;
     }
     const std::span<const std::uint8_t> rtf = contentBytes(note);
     const auto ink = converter.convertFromRtf(rtf.data(), rtf.size(), kRichInkFormatInk);
     if (!ink) {
-        return;
+        return false;
     }
     const std::u16string hex = common::EncodeHex(*ink);
     if (!hex.empty()) {
         xml.AddElement(xmlname::NoteContent, hex.c_str(), element, true);
     }
+    return true;
 }
 
 bool readNoteDocument(CXMLMgr& xml, XMLNode element, xNoteData& note,
                       richink::InkConverter& converter) {
+    bool converted = true;
     for (XMLNode child = xml.GetFirstChild(element); child; child = xml.GetNextSibling(child)) {
         if (!xml.IsElement(child)) {
             continue;
@@ -79,7 +83,12 @@ bool readNoteDocument(CXMLMgr& xml, XMLNode element, xNoteData& note,
             note.title = elementText(xml, child);
         } else if (name == xmlname::NoteContent) {
             const std::vector<std::uint8_t> ink = common::DecodeHex(xml.GetElementText(child));
-            const auto rtf = converter.convertToRtf(ink.data(), ink.size(), kRichInkFormatInk);
+            // The converter takes in what it can of a damaged note; a note that is not whole
+            // (cut short on the way, or no note at all) would arrive as part of its text.
+            richtext::Document whole;
+            const auto rtf = richink::loadInk(ink, whole)
+                                 ? converter.convertToRtf(ink.data(), ink.size(), kRichInkFormatInk)
+                                 : std::nullopt;
             if (rtf) {
                 setBuffer(
                     note.content, note.contentLength,
@@ -87,8 +96,9 @@ bool readNoteDocument(CXMLMgr& xml, XMLNode element, xNoteData& note,
             } else {
                 note.content.reset();
                 note.contentLength = 0;
+                converted = false;
             }
         }
     }
-    return true;
+    return converted;
 }

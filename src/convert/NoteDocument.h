@@ -4,6 +4,7 @@
 // bytes as hexadecimal text, and the ink converter turns one into the other.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,12 +20,16 @@ std::string cleanNoteTitle(std::string_view title);
 // folder: not empty, no '/', no control character and none of < > |.
 bool isStorableNoteTitle(std::string_view cleanedTitle);
 
-// Appends "Oid", "Subject" with the cleaned title and, when the converted body is not
-// empty, "NoteContent".
-void writeNoteDocument(CXMLMgr& xml, const xNoteData& note, XMLNode element,
-                       richink::InkConverter& converter);
+// Appends "Oid", "Subject" with `name` (the cleaned title when none is given) and, when the
+// converted body is not empty, "NoteContent". False, the element left unfinished, when the
+// note has a body that the converter cannot convert: a note sent without it would empty the
+// handheld's note.
+bool writeNoteDocument(CXMLMgr& xml, const xNoteData& note, XMLNode element,
+                       richink::InkConverter& converter,
+                       std::optional<std::string_view> name = std::nullopt);
 
-// Fills `note` from the children of `element`; other names are ignored. Always true. An
+// Fills `note` from the children of `element`; other names are ignored. False when a
+// "NoteContent" does not convert to a body: the note's text is unknown, not empty. An
 // "Oid" that does not parse raises common::ConversionError.
 bool readNoteDocument(CXMLMgr& xml, XMLNode element, xNoteData& note,
                       richink::InkConverter& converter);

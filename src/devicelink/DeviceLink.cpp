@@ -121,7 +121,15 @@ DeviceReply DeviceLink::InvokeDevice(std::u16string_view functionName,
 }
 
 void DeviceLink::ReportDeviceError(common::HRESULT status) {
-    log_.appendLine(win::FormatMessage(static_cast<std::uint32_t>(status), kMessageBufferChars));
+    log_.appendLine(MessageText(status));
+}
+
+std::string DeviceLink::MessageText(common::HRESULT status) const {
+    return win::FormatMessage(static_cast<std::uint32_t>(status), kMessageBufferChars);
+}
+
+void DeviceLink::Log(std::string_view line) {
+    log_.appendLine(line);
 }
 
 void DeviceLink::DisconnectDevice() {

@@ -48,6 +48,10 @@ public:
 
     // Writes the system's message text for `status` to the log as one line.
     void ReportDeviceError(common::HRESULT status);
+    // The system's message text for `status`, as ReportDeviceError writes it.
+    std::string MessageText(common::HRESULT status) const;
+    // Writes one line of the device traffic's own to the log: a failure that names its item.
+    void Log(std::string_view line);
 
     // Ends the connection; harmless when there is none.
     void DisconnectDevice();

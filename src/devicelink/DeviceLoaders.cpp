@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "common/ExchangeNames.h"
+#include "common/Number.h"
 #include "common/Utf.h"
 #include "common/Wire.h"
 #include "convert/AppointmentDocument.h"
+#include "convert/Kinds.h"
 #include "convert/NoteDocument.h"
 #include "convert/TaskDocument.h"
 
@@ -17,13 +19,16 @@ namespace {
 
 // The exports that list and read one kind's items.
 struct KindExports {
+    RecordKind kind;
     std::u16string_view list;
     std::u16string_view read;
 };
-constexpr KindExports kContactExports{u"ReadContactOidsList", u"ReadContactByOid"};
-constexpr KindExports kTaskExports{u"ReadTaskOidsList", u"ReadTaskByOid"};
-constexpr KindExports kAppointmentExports{u"ReadAppOidsList", u"ReadAppByOid"};
-constexpr KindExports kNoteExports{u"ReadNotesOidList", u"ReadNoteByOid"};
+constexpr KindExports kContactExports{RecordKind::Contacts, u"ReadContactOidsList",
+                                      u"ReadContactByOid"};
+constexpr KindExports kTaskExports{RecordKind::Tasks, u"ReadTaskOidsList", u"ReadTaskByOid"};
+constexpr KindExports kAppointmentExports{RecordKind::Appointments, u"ReadAppOidsList",
+                                          u"ReadAppByOid"};
+constexpr KindExports kNoteExports{RecordKind::Notes, u"ReadNotesOidList", u"ReadNoteByOid"};
 
 constexpr std::u16string_view kSetNotesPath = u"SetNotesPath";
 
@@ -79,107 +84,95 @@ XMLNode documentElement(const CXMLMgr& xml) {
     return xml.GetRoot();
 }
 
-// Reads one item's reply into a new record. A reply that is not a document hands the reader
-// nothing, so the record keeps its defaults.
+// A record's reader: fills the record from its element; false when the reply, though a
+// document, cannot make a record (a note body that does not convert).
 template <typename Record>
-std::unique_ptr<Record> readRecord(
-    CXMLMgr& xml, const DeviceReply& itemReply, RecordElementOf recordElement,
-    const std::function<void(XMLNode element, Record& record)>& reader) {
-    xml.LoadXml(replyText(itemReply));
-    auto record = std::make_unique<Record>();
-    reader(recordElement(xml), *record);
-    return record;
-}
+using Reader = std::function<bool(XMLNode element, Record& record)>;
 
-// The loop every loader shares, after the list call: one read per OID, in list order. A
-// failed read either skips its item or, when `onReadFailure` answers false, ends the load
-// with none.
+// A reader for documents that always make a record, whatever they hold.
 template <typename Record>
-std::optional<RecordList<Record>> readItems(
-    DeviceLink& link, CXMLMgr& xml, LoadProgress& progress, std::u16string_view readExport,
-    const std::vector<std::u16string>& oids, RecordElementOf recordElement,
-    const std::function<void(XMLNode element, Record& record)>& reader,
-    const std::function<bool(common::HRESULT status)>& onReadFailure) {
-    RecordList<Record> records;
-    for (std::size_t position = 0; position < oids.size(); ++position) {
-        DeviceReply itemReply = link.InvokeDevice(readExport, oids[position]);
-        if (!itemReply.succeeded()) {
-            if (!onReadFailure(itemReply.status)) {
-                return std::nullopt;
-            }
-            continue;
-        }
-        records.push_back(readRecord(xml, itemReply, recordElement, reader));
-        progress.after(position, oids.size());
-    }
-    return records;
+Reader<Record> always(CXMLMgr& xml, void (*read)(CXMLMgr&, XMLNode, Record&)) {
+    return [&xml, read](XMLNode element, Record& record) {
+        read(xml, element, record);
+        return true;
+    };
 }
 
-bool skipItem(common::HRESULT) {
-    return true;
-}
-
-// Contacts and appointments: the list call's status is not looked at, since a failed call
-// leaves no reply and so no OIDs; failed reads are skipped.
+// The loop every loader shares: the list call, then one read per OID, in list order.
 template <typename Record>
-RecordList<Record> loadQuietly(DeviceLink& link, CXMLMgr& xml, LoadProgress& progress,
-                               const KindExports& exports, RecordElementOf recordElement,
-                               const std::function<void(XMLNode, Record&)>& reader) {
-    std::vector<std::u16string> oids = oidTexts(xml, link.InvokeDevice(exports.list));
-    return *readItems<Record>(link, xml, progress, exports.read, oids, recordElement, reader,
-                              skipItem);
-}
-
-}  // namespace
-
-RecordList<xAddrBookData> LoadDeviceContacts(DeviceLink& link, CXMLMgr& xml, LoadProgress progress,
-                                             const AddDeviceFieldFunction& addField) {
-    return loadQuietly<xAddrBookData>(link, xml, progress, kContactExports, firstNode,
-                                      [&](XMLNode element, xAddrBookData& contact) {
-                                          readContactDocument(xml, element, contact, addField);
-                                      });
-}
-
-RecordList<xAppointmentData> LoadDeviceAppointments(DeviceLink& link, CXMLMgr& xml,
-                                                    LoadProgress progress) {
-    return loadQuietly<xAppointmentData>(link, xml, progress, kAppointmentExports, documentElement,
-                                         [&](XMLNode element, xAppointmentData& appointment) {
-                                             readAppointmentDocument(xml, element, appointment);
-                                         });
-}
-
-std::optional<RecordList<xTaskData>> LoadDeviceTasks(DeviceLink& link, CXMLMgr& xml,
-                                                     LoadProgress progress) {
-    DeviceReply listReply = link.InvokeDevice(kTaskExports.list);
+std::optional<DeviceItems<Record>> loadItems(DeviceLink& link, CXMLMgr& xml,
+                                             LoadProgress& progress, const KindExports& exports,
+                                             RecordElementOf recordElement,
+                                             const Reader<Record>& reader) {
+    DeviceReply listReply = link.InvokeDevice(exports.list);
     if (!listReply.succeeded()) {
         link.ReportDeviceError(listReply.status);
         return std::nullopt;
     }
-    return readItems<xTaskData>(
-        link, xml, progress, kTaskExports.read, oidTexts(xml, listReply), firstNode,
-        [&](XMLNode element, xTaskData& task) { readTaskDocument(xml, element, task); }, skipItem);
+    const std::vector<std::u16string> oids = oidTexts(xml, listReply);
+    DeviceItems<Record> items;
+    const std::string itemName = "Could not read " + std::string(kindLabel(exports.kind)) + " item ";
+    for (std::size_t position = 0; position < oids.size(); ++position) {
+        const std::u16string& oid = oids[position];
+        DeviceReply itemReply = link.InvokeDevice(exports.read, oid);
+        std::optional<std::string> failure;
+        if (!itemReply.succeeded()) {
+            failure = link.MessageText(itemReply.status);
+        } else {
+            xml.LoadXml(replyText(itemReply));
+            auto record = std::make_unique<Record>();
+            if (reader(recordElement(xml), *record)) {
+                items.records.push_back(std::move(record));
+                progress.after(position, oids.size());
+            } else {
+                failure = "its content cannot be converted";
+            }
+        }
+        if (failure) {
+            link.Log(itemName + common::utf16ToUtf8(oid) + ": " + *failure);
+            // An OID that is no number names nothing a pair could hold.
+            if (std::optional<std::int32_t> number = common::tryParseInteger(oid)) {
+                items.unread.push_back(*number);
+            }
+        }
+    }
+    return items;
 }
 
-std::optional<RecordList<xNoteData>> LoadDeviceNotes(DeviceLink& link, CXMLMgr& xml,
-                                                     LoadProgress progress,
-                                                     richink::InkConverter& converter,
-                                                     std::string_view notesFolder) {
+}  // namespace
+
+std::optional<DeviceItems<xAddrBookData>> LoadDeviceContacts(
+    DeviceLink& link, CXMLMgr& xml, LoadProgress progress, const AddDeviceFieldFunction& addField) {
+    return loadItems<xAddrBookData>(link, xml, progress, kContactExports, firstNode,
+                                    [&](XMLNode element, xAddrBookData& contact) {
+                                        readContactDocument(xml, element, contact, addField);
+                                        return true;
+                                    });
+}
+
+std::optional<DeviceItems<xAppointmentData>> LoadDeviceAppointments(DeviceLink& link, CXMLMgr& xml,
+                                                                    LoadProgress progress) {
+    return loadItems<xAppointmentData>(link, xml, progress, kAppointmentExports, documentElement,
+                                       always(xml, readAppointmentDocument));
+}
+
+std::optional<DeviceItems<xTaskData>> LoadDeviceTasks(DeviceLink& link, CXMLMgr& xml,
+                                                      LoadProgress progress) {
+    return loadItems<xTaskData>(link, xml, progress, kTaskExports, firstNode,
+                                always(xml, readTaskDocument));
+}
+
+std::optional<DeviceItems<xNoteData>> LoadDeviceNotes(DeviceLink& link, CXMLMgr& xml,
+                                                      LoadProgress progress,
+                                                      richink::InkConverter& converter,
+                                                      std::string_view notesFolder) {
     DeviceReply pathReply = link.InvokeDevice(kSetNotesPath, common::utf8ToUtf16(notesFolder));
     if (!pathReply.succeeded()) {
         link.ReportDeviceError(pathReply.status);
         return std::nullopt;
     }
-    DeviceReply listReply = link.InvokeDevice(kNoteExports.list);
-    if (!listReply.succeeded()) {
-        link.ReportDeviceError(listReply.status);
-        return std::nullopt;
-    }
-    // A note that cannot be read ends the load: the notes read so far go with it.
-    return readItems<xNoteData>(
-        link, xml, progress, kNoteExports.read, oidTexts(xml, listReply), firstNode,
-        [&](XMLNode element, xNoteData& note) { readNoteDocument(xml, element, note, converter); },
-        [&](common::HRESULT status) {
-            link.ReportDeviceError(status);
-            return false;
-        });
+    return loadItems<xNoteData>(link, xml, progress, kNoteExports, firstNode,
+                                [&](XMLNode element, xNoteData& note) {
+                                    return readNoteDocument(xml, element, note, converter);
+                                });
 }

@@ -9,28 +9,40 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "cebridge/xml/XMLMgr.h"
+#include "common/Wire.h"
 #include "convert/ContactDocument.h"
 #include "convert/Records.h"
 #include "devicelink/DeviceLink.h"
 #include "organizerdb/LoadProgress.h"
 #include "platform/richink/InkConverter.h"
 
-// Contacts and appointments: a failed list call gives the empty list, a failed read skips
-// its item; nothing is reported.
-RecordList<xAddrBookData> LoadDeviceContacts(DeviceLink& link, CXMLMgr& xml, LoadProgress progress,
-                                             const AddDeviceFieldFunction& addField);
-RecordList<xAppointmentData> LoadDeviceAppointments(DeviceLink& link, CXMLMgr& xml,
-                                                    LoadProgress progress);
+// What a loader read of one kind: every item it could read, in list order, and the OIDs of
+// the items the handheld listed but could not give. An item whose read failed is still on the
+// handheld: nothing about it may be decided from its absence here.
+template <typename Record>
+struct DeviceItems {
+    RecordList<Record> records;
+    std::vector<common::Oid> unread;
+};
 
-// Tasks: a failed list call is reported and gives none; a failed read skips its item.
-std::optional<RecordList<xTaskData>> LoadDeviceTasks(DeviceLink& link, CXMLMgr& xml,
-                                                     LoadProgress progress);
+// Failures (the failure policy of every loader): a failed list call, which includes a lost
+// connection and a store the handheld cannot open, is written to the log as the system's text
+// for its status and gives none, never an empty list. A failed read of one item, or a reply
+// the kind's reader rejects (a note body that cannot be converted), is one log line naming
+// the kind and the item; the load goes on without it and lists its OID as unread.
+std::optional<DeviceItems<xAddrBookData>> LoadDeviceContacts(
+    DeviceLink& link, CXMLMgr& xml, LoadProgress progress, const AddDeviceFieldFunction& addField);
+std::optional<DeviceItems<xAppointmentData>> LoadDeviceAppointments(DeviceLink& link, CXMLMgr& xml,
+                                                                    LoadProgress progress);
+std::optional<DeviceItems<xTaskData>> LoadDeviceTasks(DeviceLink& link, CXMLMgr& xml,
+                                                      LoadProgress progress);
 
-// Notes: points the device library at `notesFolder` first. Any failed call is reported
-// and gives none, the notes read so far dropped.
-std::optional<RecordList<xNoteData>> LoadDeviceNotes(DeviceLink& link, CXMLMgr& xml,
-                                                     LoadProgress progress,
-                                                     richink::InkConverter& converter,
-                                                     std::string_view notesFolder);
+// Notes: points the device library at `notesFolder` first; a failure of that call gives none
+// as a failed list call does.
+std::optional<DeviceItems<xNoteData>> LoadDeviceNotes(DeviceLink& link, CXMLMgr& xml,
+                                                      LoadProgress progress,
+                                                      richink::InkConverter& converter,
+                                                      std::string_view notesFolder);

@@ -1,34 +1,69 @@
 #pragma once
 // Writing one record to the handheld: the kind's document built with the run's document
-// manager and sent to the kind's write export. On success the record takes the OID the
-// handheld answered; on failure it keeps its own.
+// manager and sent to the kind's write export. Every send answers whether the handheld
+// stored the record: true with the record's `oid` set to the OID the handheld answered, false
+// with the record as it was and one line in the log naming the kind and the record. A write
+// counts only when its export succeeded and answered the four bytes of an OID.
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include "cebridge/xml/XMLMgr.h"
+#include "common/Wire.h"
 #include "convert/ContactDocument.h"
 #include "convert/Kinds.h"
 #include "convert/Records.h"
 #include "devicelink/DeviceLink.h"
 #include "platform/richink/InkConverter.h"
 
-// Updates the handheld's contact of the record's OID, or adds one. A failure reports
-// nothing.
-void sendContact(DeviceLink& link, CXMLMgr& xml, xAddrBookData& contact,
+// Updates the handheld's contact of the record's OID, or adds one.
+bool sendContact(DeviceLink& link, CXMLMgr& xml, xAddrBookData& contact,
                  const IsFieldSelected& isSelected, win::MessageBoxes& boxes);
 
 // Replaces the handheld's task: deletes the task of the record's OID (0 included), then
-// writes the record as a new task. A failure reports nothing.
-void sendTask(DeviceLink& link, CXMLMgr& xml, xTaskData& task);
+// writes the record as a new task.
+bool sendTask(DeviceLink& link, CXMLMgr& xml, xTaskData& task);
 
-// Updates the handheld's appointment of the record's OID, or adds one. A failure is
-// reported in the log.
-void sendAppointment(DeviceLink& link, CXMLMgr& xml, xAppointmentData& appointment);
+// Updates the handheld's appointment of the record's OID, or adds one.
+bool sendAppointment(DeviceLink& link, CXMLMgr& xml, xAppointmentData& appointment);
 
-// Replaces the handheld's note: deletes the note of the record's OID, then writes the
-// record as a new note file. A title the handheld cannot hold as a file name leaves the
-// handheld's note alone and the record as it was. A failure reports nothing.
-void sendNote(DeviceLink& link, CXMLMgr& xml, xNoteData& note, richink::InkConverter& converter);
+// The handheld's notes by the names of their files, which its file system tells apart
+// without regard to case, so that a note written there never takes the place of another.
+class NoteNames {
+public:
+    // `notesFolder` is the folder the notes are written to, as the run names it.
+    explicit NoteNames(std::string notesFolder) : notesFolder_(std::move(notesFolder)) {}
 
-// Deletes the handheld's item of `oid` of the kind; the export's status.
-common::HRESULT deleteDeviceItem(DeviceLink& link, RecordKind kind, std::int32_t oid);
+    // A note of the handheld, under the name its file has.
+    void add(std::string_view name, common::Oid oid);
+
+    // The name a note of this title is written under, when `ownOid` is the OID of its pair
+    // on the handheld (0 for none): its title as the handheld takes it, or, when another note
+    // has that name, the first of "title (2)", "title (3)", ... that none has. None when the
+    // name cannot be a file in the notes folder.
+    std::optional<std::string> nameFor(std::string_view title, common::Oid ownOid) const;
+
+    // The note of `oldOid` is now the note of `newOid`, named `name`.
+    void replace(common::Oid oldOid, std::string_view name, common::Oid newOid);
+
+private:
+    bool fits(std::string_view name) const;
+
+    std::string notesFolder_;
+    std::unordered_map<std::string, common::Oid> byName_;  // by the name in folded case
+};
+
+// Replaces the handheld's note: deletes the note of the record's OID, then writes the record
+// as a new note file under the name `names` gives it. A note that cannot be named, or whose
+// body cannot be converted for the handheld, is not sent and the handheld's note is left as
+// it was.
+bool sendNote(DeviceLink& link, CXMLMgr& xml, xNoteData& note, richink::InkConverter& converter,
+              NoteNames& names);
+
+// Deletes the handheld's item of `oid` of the kind; false, with a line in the log naming the
+// kind and the item, when the handheld did not.
+bool deleteDeviceItem(DeviceLink& link, RecordKind kind, std::int32_t oid);

@@ -12,6 +12,7 @@
 
 namespace {
 
+// Every master and plain appointment: the rows loaded, and the rows written over.
 constexpr const char* kAppointmentsText =
     "select * from calendar where type is null and deleted is null";
 constexpr const char* kExceptionRowsText = "select * from calendar where ownerid = ?1";
@@ -285,6 +286,12 @@ void CalendarStore::copyAttachments(const xAppointmentData& app, std::int32_t ma
             target.post();
         }
     }
+}
+
+db::Query& CalendarStore::OpenForWriting() {
+    db::Query& query = database_.q_apps;
+    reopen(query, kAppointmentsText, {});
+    return query;
 }
 
 void CalendarStore::DeleteAppointmentRows(std::span<const std::int32_t> ids) {

@@ -39,6 +39,10 @@ public:
     // names no possible day raises common::ConversionError before anything is written.
     std::int32_t SaveAppointmentRow(xAppointmentData& app, db::Query& query, db::Query* aux);
 
+    // Opens the store's query on the rows its writer writes over and answers it: the query a
+    // stage writes its records through, opened once before the first of them.
+    db::Query& OpenForWriting();
+
     // Deletes the calendar rows with these ids and their attachments; the exception rows of
     // a deleted master stay. Leaves `q_apps` closed. An empty list deletes nothing.
     void DeleteAppointmentRows(std::span<const std::int32_t> ids);

@@ -345,6 +345,12 @@ ContactsStore::WrittenFields ContactsStore::writeFields(const xAddrBookData& con
     return written;
 }
 
+db::Query& ContactsStore::OpenForWriting() {
+    db::Query& query = database_.q_addrbook;
+    reopen(query, "select * from contacts", {});
+    return query;
+}
+
 common::DateTime ContactsStore::NextContactReminder(db::Query& query, db::Query& aux) {
     std::int64_t lead = query.integer("Remind_Before");
     if (query.integer("Remind_Before_Val") == 1)

@@ -50,6 +50,10 @@ public:
     // `contact` is null.
     std::int32_t SaveContactRow(xAddrBookData* contact, db::Query& query, db::Query& aux);
 
+    // Opens the store's query on the rows its writer writes over and answers it: the query a
+    // stage writes its records through, opened once before the first of them.
+    db::Query& OpenForWriting();
+
     // The day of the next reminder of the contact in `query`'s current row, or the empty
     // date when it has no birthday and no anniversary.
     common::DateTime NextContactReminder(db::Query& query, db::Query& aux);

@@ -1,6 +1,7 @@
 #include "organizerdb/FieldMap.h"
 
 #include <algorithm>
+#include <fstream>
 #include <system_error>
 
 #include "common/AsciiCase.h"
@@ -45,6 +46,14 @@ const SelectedField* FieldMap::selectedEntry(std::string_view fieldName) const {
 FieldMap LoadFieldMap(const std::filesystem::path& file) {
     const win::ProfileFile profile(file);
     FieldMap map;
+    if (!profile.exists()) {
+        map.problem = "the contact field map " + file.string() + " is missing";
+        return map;
+    }
+    if (!std::ifstream(file)) {
+        map.problem = "the contact field map " + file.string() + " cannot be read";
+        return map;
+    }
     map.keys = profile.keyNames(kFieldsSection);
     for (const auto& key : map.keys) {
         // A key without a value, with or without "=", stands for itself.
@@ -53,6 +62,10 @@ FieldMap LoadFieldMap(const std::filesystem::path& file) {
     }
     for (auto& name : profile.keyNames(kIncludedSection)) {
         map.selected.push_back({std::move(name), -1});
+    }
+    if (map.keys.empty()) {
+        map.problem = "the contact field map " + file.string() + " has no field catalogue [" +
+                      kFieldsSection + "]";
     }
     return map;
 }

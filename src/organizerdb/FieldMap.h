@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,9 @@ struct FieldMap {
     std::vector<std::string> values;
     // The keys of [ab_included_fields] in file order.
     std::vector<SelectedField> selected;
+    // Why the map cannot serve a run, naming its file: the file is missing or cannot be
+    // read, or it holds no field catalogue. None for a usable map, whatever its selection.
+    std::optional<std::string> problem;
 
     // The organizer's name of a symbolic name; empty when the map does not have it.
     std::string OrganizerNameOf(std::string_view fieldName) const;
@@ -37,7 +41,7 @@ struct FieldMap {
 inline constexpr const char* kFieldMapFileName = "ab_fields.map";
 
 // Loads the map from `file`; a missing or unreadable file, or a missing section, gives
-// empty lists.
+// empty lists, and a file without a field catalogue says so in `problem`.
 FieldMap LoadFieldMap(const std::filesystem::path& file);
 
 // Loads the map from the folder of the running program.

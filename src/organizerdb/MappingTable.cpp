@@ -10,22 +10,21 @@
 namespace {
 
 // What the mapping table needs to know of a kind: the organizer table its pairs point
-// into, the working query that reads it, and the rows of it that StorePair may mark.
+// into, and the statement that marks a record of it as synchronized, limited to the rows of
+// it that StorePair may touch. ?1 is the stamp, ?2 the record's id.
 struct KindTable {
     std::string_view table;
-    db::Query OrganizerDatabase::*query;
-    std::string_view storeStatement;
+    std::string_view markStatement;
 };
 
 const KindTable& kindTable(RecordKind kind) {
-    static const KindTable kContacts{"contacts", &OrganizerDatabase::q_addrbook,
-                                     "select * from contacts"};
-    static const KindTable kTasks{"tasks", &OrganizerDatabase::q_tasks,
-                                  "select * from tasks where type='1' and deleted is null"};
-    static const KindTable kAppointments{"calendar", &OrganizerDatabase::q_apps,
-                                         "select * from calendar"};
-    static const KindTable kNotes{"notes", &OrganizerDatabase::q_notes,
-                                  "select * from notes where type='1'"};
+    static const KindTable kContacts{"contacts", "update contacts set modified = ?1 where id = ?2"};
+    static const KindTable kTasks{
+        "tasks", "update tasks set modified = ?1 where id = ?2 and type='1' and deleted is null"};
+    static const KindTable kAppointments{"calendar",
+                                         "update calendar set modified = ?1 where id = ?2"};
+    static const KindTable kNotes{"notes",
+                                  "update notes set modified = ?1 where id = ?2 and type='1'"};
     switch (kind) {
         case RecordKind::Contacts:
             return kContacts;
@@ -55,10 +54,6 @@ constexpr common::DateTime kOneSecond = 1.0 / 86400.0;
 
 MappingTable::MappingTable(OrganizerDatabase& database, std::string deviceName, Clock clock)
     : database_(database), deviceName_(std::move(deviceName)), clock_(std::move(clock)) {}
-
-db::Query& MappingTable::workingQuery(RecordKind kind) {
-    return database_.*(kindTable(kind).query);
-}
 
 void MappingTable::PruneMappings(RecordKind kind, std::span<const std::int32_t> deviceOids,
                                  std::span<const std::int32_t> organizerIds) {
@@ -119,7 +114,7 @@ std::vector<MappingRow> MappingTable::selectJoined(RecordKind kind, bool changed
     sql += idList(ids) + ")";
 
     storeKind_.reset();
-    db::Query& query = workingQuery(kind);
+    db::Query& query = database_.q_sync_data;
     query.close();
     query.setText(std::move(sql));
     query.setParameters({deviceName_, std::int64_t{static_cast<int>(kind)}});
@@ -136,7 +131,6 @@ std::vector<MappingRow> MappingTable::selectJoined(RecordKind kind, bool changed
             row.devRecId = integer32(query, "dev_rec_id");
         rows.push_back(row);
     }
-    query.first();
     return rows;
 }
 
@@ -157,23 +151,15 @@ void MappingTable::openStoreQueries(RecordKind kind) {
     pairs.setText(kPairsStatement);
     pairs.setParameters({deviceName_, std::int64_t{static_cast<int>(kind)}});
     pairs.open();
-
-    db::Query& records = workingQuery(kind);
-    records.close();
-    records.setText(std::string(kindTable(kind).storeStatement));
-    records.open();
     storeKind_ = kind;
 }
 
 void MappingTable::StorePair(RecordKind kind, std::int32_t oid, std::int32_t recId,
                              SyncDirection direction) {
     db::Query& pairs = database_.q_sync_data;
-    db::Query& records = workingQuery(kind);
-    // Reuse the queries of the previous record while nothing else has given them another
+    // Reuse the rows of the previous record while nothing else has given the query another
     // statement: each locate then costs an index look-up, not a fresh read of the table.
-    const bool stillOpen = storeKind_ == kind && pairs.isOpen() &&
-                           pairs.text() == kPairsStatement && records.isOpen() &&
-                           records.text() == kindTable(kind).storeStatement;
+    const bool stillOpen = storeKind_ == kind && pairs.isOpen() && pairs.text() == kPairsStatement;
     if (!stillOpen)
         openStoreQueries(kind);
 
@@ -194,11 +180,9 @@ void MappingTable::StorePair(RecordKind kind, std::int32_t oid, std::int32_t rec
     pairs.set("sync_date", now);
     pairs.post();
 
-    // A record that is not among the rows StorePair may touch (a task marked deleted) keeps
-    // its stamp.
-    if (records.locate("id", std::int64_t{recId})) {
-        records.edit();
-        records.set("modified", now - kOneSecond);
-        records.post();
-    }
+    // Marked through a statement of its own, not through a query of the kind's store, whose
+    // rows are the store's; a record that is not among the rows StorePair may touch (a task
+    // marked deleted) keeps its stamp.
+    const db::Value marking[] = {now - kOneSecond, std::int64_t{recId}};
+    database_.ADOConnection1.execute(kindTable(kind).markStatement, marking);
 }

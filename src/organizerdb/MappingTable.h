@@ -7,10 +7,10 @@
 // compared as its negative two's-complement value. The handheld's name only ever reaches a
 // statement as a bound parameter and is compared without regard to case.
 //
-// The two select functions leave the kind's working query open on their rows. `StorePair`
-// opens its two queries on the first record of a kind and reuses them for every following
-// record of the same kind (a stage stores all its pairs in a row); any other use of those
-// queries in between makes the next `StorePair` open them afresh.
+// The table works through its own query, `q_sync_data`, and never through the queries of
+// the stores, whose rows are theirs. `StorePair` opens it on the pairs of a kind at the
+// first record and reuses it for every following record of the same kind; any other use of
+// it in between makes the next `StorePair` open it afresh.
 
 #include <concepts>
 #include <cstdint>
@@ -92,7 +92,6 @@ public:
     }
 
 private:
-    db::Query& workingQuery(RecordKind kind);
     std::vector<MappingRow> selectJoined(RecordKind kind, bool changed,
                                          std::span<const std::int32_t> ids);
     void openStoreQueries(RecordKind kind);
@@ -100,7 +99,7 @@ private:
     OrganizerDatabase& database_;
     std::string deviceName_;
     Clock clock_;
-    std::optional<RecordKind> storeKind_;  // the kind StorePair's queries are open for
+    std::optional<RecordKind> storeKind_;  // the kind StorePair's query is open for
 };
 
 template <PairedRecord Record>

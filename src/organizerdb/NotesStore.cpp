@@ -79,6 +79,13 @@ std::int32_t NotesStore::SaveNoteRow(xNoteData& note, db::Query& query) {
     return note.recId;
 }
 
+db::Query& NotesStore::OpenForWriting() {
+    db::Query& query = database_.q_notes;
+    query.setText(kNotesText);
+    query.open();
+    return query;
+}
+
 bool NotesStore::NotesMatch(xNoteData& organizerNote, xNoteData& deviceNote) {
     // Titles are compared as the handheld gets them, upper and lower case distinct as the
     // organizer compares them.

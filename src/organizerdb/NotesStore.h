@@ -29,6 +29,10 @@ public:
     // the organizer's notes; a closed query writes nothing and gives 0.
     std::int32_t SaveNoteRow(xNoteData& note, db::Query& query);
 
+    // Opens the store's query on the rows its writer writes over and answers it: the query a
+    // stage writes its records through, opened once before the first of them.
+    db::Query& OpenForWriting();
+
     // True when the two notes have the same title, apart from the characters the handheld
     // drops (upper and lower case distinct), and the same text, apart from formatting and
     // surrounding blanks. Then the handheld's oid is copied into `organizerNote` and the

@@ -141,6 +141,13 @@ std::int32_t TasksStore::SaveTaskRow(xTaskData& task, db::Query& query) {
     return task.recId;
 }
 
+db::Query& TasksStore::OpenForWriting() {
+    db::Query& query = database_.q_tasks;
+    query.setText(kTasksText);
+    query.open();
+    return query;
+}
+
 void TasksStore::writeNewTaskDefaults(db::Query& query) const {
     query.set("HasAttachment", std::string("N"));
     query.set("Priority", std::int64_t{2});

@@ -35,6 +35,10 @@ public:
     // the organizer's tasks; a closed query writes nothing and gives 0.
     std::int32_t SaveTaskRow(xTaskData& task, db::Query& query);
 
+    // Opens the store's query on the rows its writer writes over and answers it: the query a
+    // stage writes its records through, opened once before the first of them.
+    db::Query& OpenForWriting();
+
     // Deletes the tasks with these ids and their attachments. Leaves `q_tasks` closed, to be
     // given a new statement before its next use. An empty list deletes nothing.
     void DeleteTaskRows(std::span<const std::int32_t> ids);

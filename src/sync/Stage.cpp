@@ -1,11 +1,14 @@
 #include "sync/Stage.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
 #include <unordered_set>
 #include <vector>
 
 #include "devicelink/DeviceSenders.h"
+#include "platform/db/Transaction.h"
 
 namespace {
 
@@ -82,48 +85,92 @@ public:
     StageOutcome run() {
         const win::Reporter& reporter = context_.reporter;
         const std::string label{kindLabel(kind_.kind())};
+        const StageOutcome ended =
+            kind_.kind() == RecordKind::Tasks ? StageOutcome::RunEnded : StageOutcome::StageEnded;
 
-        reporter.log.appendLine("Loading " + label + " from device...");
-        std::optional<RecordList<Record>> loaded = kind_.loadDevice();
-        if (!loaded) {
-            return kind_.kind() == RecordKind::Tasks ? StageOutcome::RunEnded
-                                                     : StageOutcome::StageEnded;
+        if (std::optional<std::string> reason = kind_.cannotRun()) {
+            reporter.log.appendLine(*reason);
+            context_.failures.kinds.push_back(kind_.kind());
+            return StageOutcome::StageEnded;
         }
-        RecordList<Record> deviceList = std::move(*loaded);
+        reporter.log.appendLine("Loading " + label + " from device...");
+        std::optional<DeviceItems<Record>> loaded = kind_.loadDevice();
+        if (!loaded) {
+            context_.failures.kinds.push_back(kind_.kind());
+            return ended;
+        }
+        RecordList<Record> deviceList = std::move(loaded->records);
+        const std::unordered_set<std::int32_t> unread(loaded->unread.begin(),
+                                                       loaded->unread.end());
+        context_.failures.items += unread.size();
         reporter.log.appendLine("Loading " + label + " from Quillery...");
         RecordList<Record> organizerList = kind_.loadOrganizer();
 
         device_ = pointersOf(deviceList);
         organizer_ = pointersOf(organizerList);
-        context_.mapping.PruneMappings(kind_.kind(), oidsOf(device_), recIdsOf(organizer_));
+        // An item that could not be read is still on the handheld: its pairs stay.
+        std::vector<std::int32_t> deviceOids = oidsOf(device_);
+        deviceOids.insert(deviceOids.end(), loaded->unread.begin(), loaded->unread.end());
+        context_.mapping.PruneMappings(kind_.kind(), deviceOids, recIdsOf(organizer_));
         context_.mapping.FillPairedIds(kind_.kind(), deviceList, organizerList);
+        // Nothing is decided about a record whose counterpart could not be read.
+        std::erase_if(organizer_, [&](const Record* record) {
+            return record->oid != 0 && unread.contains(record->oid);
+        });
 
-        if (context_.direction != SyncDirection::ToDevice) {
-            inboundPass(label);
+        // Both passes decide before either writes, so that the pairs the inbound writes
+        // store do not change what the outbound rule sees.
+        const bool inbound = context_.direction != SyncDirection::ToDevice;
+        const bool outbound = context_.direction != SyncDirection::ToOrganizer;
+        if (inbound) {
+            chooseInbound();
         }
-        if (context_.direction != SyncDirection::ToOrganizer) {
-            outboundPass(label);
+        if (outbound) {
+            chooseOutbound();
         }
-        if (!context_.dryRun) {
-            for (Record* item : inbound_) {
-                context_.mapping.StorePair(kind_.kind(), *item, SyncDirection::ToOrganizer);
-            }
-            for (Record* record : outbound_) {
-                context_.mapping.StorePair(kind_.kind(), *record, SyncDirection::ToDevice);
-            }
+        storeEquivalentPairs();
+        if (inbound) {
+            writeInbound(label);
+        }
+        if (outbound) {
+            writeOutbound(label);
         }
         reporter.bar.setPosition(0);
         return StageOutcome::Completed;
     }
 
 private:
-    bool equivalent(Record* organizerRecord, Record* deviceItem) {
-        return kind_.equivalent(*organizerRecord, *deviceItem);
+    // The kind's test. Two that had no pair and are found equivalent get one stored, so that
+    // the next run knows them as a pair rather than testing them again.
+    bool equivalent(Record* organizerRecord, Record* deviceItem, SyncDirection direction) {
+        const bool unpaired = organizerRecord->oid == 0 && deviceItem->recId == 0;
+        if (!kind_.equivalent(*organizerRecord, *deviceItem)) {
+            return false;
+        }
+        if (unpaired) {
+            equivalentPairs_.push_back({organizerRecord, direction});
+        }
+        return true;
     }
 
-    void inboundPass(const std::string& label) {
+    void storeEquivalentPairs() {
+        if (!context_.dryRun) {
+            for (const auto& [record, direction] : equivalentPairs_) {
+                storePair(*record, direction);
+            }
+        }
+        equivalentPairs_.clear();
+    }
+
+    void storePair(const Record& record, SyncDirection direction) {
+        db::Transaction transaction(context_.connection);
+        context_.mapping.StorePair(kind_.kind(), record, direction);
+        transaction.commit();
+    }
+
+    void chooseInbound() {
         inbound_ = withoutEquivalent(device_, organizer_, [this](Record* item, Record* record) {
-            return equivalent(record, item);
+            return equivalent(record, item, SyncDirection::ToOrganizer);
         });
         if (context_.direction == SyncDirection::Both && !inbound_.empty()) {
             // Conflict: the organizer's record changed after the pair was last written, so
@@ -132,7 +179,9 @@ private:
                          context_.mapping.SelectChangedSinceSync(kind_.kind(), oidsOf(inbound_)),
                          [](const MappingRow& row) { return row.syncDate < row.modified; });
         }
+    }
 
+    void writeInbound(const std::string& label) {
         const win::Reporter& reporter = context_.reporter;
         reporter.log.appendLine("Writing " + label + " to Quillery...");
         reporter.bar.setPosition(0);
@@ -141,14 +190,14 @@ private:
                 ++(item->recId == 0 ? context_.dryRun->addedToOrganizer
                                     : context_.dryRun->replacedInOrganizer);
             }
-        } else {
-            db::Query& query = kind_.workingQuery();
-            query.close();
-            query.setText(std::string(kind_.inboundStatement()));
-            query.setParameters({});
-            query.open();
+        } else if (!inbound_.empty()) {
+            kind_.openForWriting();
             for (std::size_t k = 0; k < inbound_.size(); ++k) {
-                kind_.save(*inbound_[k], query);
+                // The record and its pair, whole or not at all.
+                db::Transaction transaction(context_.connection);
+                kind_.save(*inbound_[k]);
+                context_.mapping.StorePair(kind_.kind(), *inbound_[k], SyncDirection::ToOrganizer);
+                transaction.commit();
                 afterRecord(reporter, k, inbound_.size());
             }
         }
@@ -181,13 +230,15 @@ private:
         if (context_.dryRun) {
             context_.dryRun->deletedFromOrganizer += ids.size();
         } else {
+            db::Transaction transaction(context_.connection);
             kind_.deleteRows(ids);
+            transaction.commit();
         }
     }
 
-    void outboundPass(const std::string& label) {
+    void chooseOutbound() {
         outbound_ = withoutEquivalent(organizer_, device_, [this](Record* record, Record* item) {
-            return equivalent(record, item);
+            return equivalent(record, item, SyncDirection::ToDevice);
         });
         if (!outbound_.empty()) {
             // Unchanged: the organizer's record has not changed since the pair was last
@@ -197,9 +248,10 @@ private:
                 context_.mapping.SelectUnchangedSinceSync(kind_.kind(), recIdsOf(outbound_)),
                 [](const MappingRow& row) { return row.syncDate > row.modified; });
         }
+    }
 
+    void writeOutbound(const std::string& label) {
         const win::Reporter& reporter = context_.reporter;
-        kind_.workingQuery().close();
         reporter.log.appendLine("Writing " + label + " to Device...");
         reporter.bar.setPosition(0);
         if (context_.dryRun) {
@@ -209,7 +261,13 @@ private:
             }
         } else {
             for (std::size_t k = 0; k < outbound_.size(); ++k) {
-                kind_.send(*outbound_[k]);
+                // The pair follows its write at once, so that a run that ends in between
+                // loses at most this one pair, which the next run finds by equivalence.
+                if (kind_.send(*outbound_[k])) {
+                    storePair(*outbound_[k], SyncDirection::ToDevice);
+                } else {
+                    ++context_.failures.items;
+                }
                 afterRecord(reporter, k, outbound_.size());
             }
         }
@@ -235,8 +293,8 @@ private:
             }
             if (context_.dryRun) {
                 ++context_.dryRun->deletedFromDevice;
-            } else {
-                deleteDeviceItem(context_.link, kind_.kind(), item->oid);
+            } else if (!deleteDeviceItem(context_.link, kind_.kind(), item->oid)) {
+                ++context_.failures.items;
             }
         }
     }
@@ -247,6 +305,7 @@ private:
     std::vector<Record*> organizer_;
     std::vector<Record*> inbound_;
     std::vector<Record*> outbound_;
+    std::vector<std::pair<Record*, SyncDirection>> equivalentPairs_;
 };
 
 }  // namespace

@@ -3,12 +3,21 @@
 // mapping table and the kind's equivalence test, written across as the direction and the
 // timestamps of the pairs decide, deleted where the delete option says so, and every pair
 // written recorded in the mapping table.
+//
+// Failures never pass for an empty side. A kind whose handheld list cannot be had writes and
+// prunes nothing. An item whose read failed keeps its pairs, and its counterpart is neither
+// deleted nor sent. A record the handheld did not store gets no pair. Each write is whole:
+// a record written into the organizer and its pair in one transaction; the pair of a record
+// sent to the handheld in one right after the send. Two items paired by equivalence that
+// had no pair get one, so that a later edit on either side travels as an edit.
 
 #include <cstddef>
+#include <vector>
 
 #include "convert/Kinds.h"
 #include "devicelink/DeviceLink.h"
 #include "organizerdb/MappingTable.h"
+#include "platform/db/Connection.h"
 #include "platform/win/Reporting.h"
 #include "sync/StageKind.h"
 
@@ -28,12 +37,23 @@ struct StageCounts {
     friend bool operator==(const StageCounts&, const StageCounts&) = default;
 };
 
+// What did not get synchronized in a run: the items whose call failed, and the kinds whose
+// stage could not run at all.
+struct RunFailures {
+    std::size_t items = 0;
+    std::vector<RecordKind> kinds;
+
+    bool any() const { return items != 0 || !kinds.empty(); }
+};
+
 struct StageContext {
     SyncDirection direction = SyncDirection::ToOrganizer;
     bool deleteRecords = false;
     win::Reporter reporter;
     MappingTable& mapping;
     DeviceLink& link;
+    db::Connection& connection;
+    RunFailures& failures;
     // When set, the stage decides everything but writes nothing: it counts here instead.
     StageCounts* dryRun = nullptr;
 };

@@ -4,15 +4,30 @@
 
 #include "convert/AppointmentDocument.h"
 #include "devicelink/DeviceLoaders.h"
-#include "devicelink/DeviceSenders.h"
 #include "sync/Equivalence.h"
 
 NotesKind::NotesKind(KindContext context, NotesStore& store, richink::InkConverter& ink,
                      std::string notesFolder)
-    : context_(context), store_(store), ink_(ink), notesFolder_(std::move(notesFolder)) {}
+    : context_(context),
+      store_(store),
+      ink_(ink),
+      notesFolder_(std::move(notesFolder)),
+      names_(notesFolder_) {}
 
-std::optional<RecordList<xNoteData>> NotesKind::loadDevice() {
-    return LoadDeviceNotes(context_.link, context_.xml, context_.progress(), ink_, notesFolder_);
+std::optional<std::string> NotesKind::cannotRun() {
+    if (ink_.available())
+        return std::nullopt;
+    return "Notes are not synchronized: the ink converter (" +
+           std::string(kRichInkLibraryName) + ") cannot be loaded";
+}
+std::optional<DeviceItems<xNoteData>> NotesKind::loadDevice() {
+    auto loaded =
+        LoadDeviceNotes(context_.link, context_.xml, context_.progress(), ink_, notesFolder_);
+    if (loaded) {
+        for (const auto& note : loaded->records)
+            names_.add(note->title, note->oid);
+    }
+    return loaded;
 }
 RecordList<xNoteData> NotesKind::loadOrganizer() {
     return store_.LoadOrganizerNotes(context_.progress());
@@ -20,19 +35,22 @@ RecordList<xNoteData> NotesKind::loadOrganizer() {
 bool NotesKind::equivalent(xNoteData& organizerRecord, xNoteData& deviceItem) {
     return store_.NotesMatch(organizerRecord, deviceItem);
 }
-void NotesKind::save(xNoteData& item, db::Query& query) {
-    store_.SaveNoteRow(item, query);
+void NotesKind::openForWriting() {
+    writing_ = &store_.OpenForWriting();
+}
+void NotesKind::save(xNoteData& item) {
+    store_.SaveNoteRow(item, *writing_);
 }
 void NotesKind::deleteRows(std::span<const std::int32_t> ids) {
     store_.DeleteNoteRows(ids);
 }
-void NotesKind::send(xNoteData& record) {
-    sendNote(context_.link, context_.xml, record, ink_);
+bool NotesKind::send(xNoteData& record) {
+    return sendNote(context_.link, context_.xml, record, ink_, names_);
 }
 
 TasksKind::TasksKind(KindContext context, TasksStore& store) : context_(context), store_(store) {}
 
-std::optional<RecordList<xTaskData>> TasksKind::loadDevice() {
+std::optional<DeviceItems<xTaskData>> TasksKind::loadDevice() {
     return LoadDeviceTasks(context_.link, context_.xml, context_.progress());
 }
 RecordList<xTaskData> TasksKind::loadOrganizer() {
@@ -41,20 +59,23 @@ RecordList<xTaskData> TasksKind::loadOrganizer() {
 bool TasksKind::equivalent(xTaskData& organizerRecord, xTaskData& deviceItem) {
     return sameTask(organizerRecord, deviceItem);
 }
-void TasksKind::save(xTaskData& item, db::Query& query) {
-    store_.SaveTaskRow(item, query);
+void TasksKind::openForWriting() {
+    writing_ = &store_.OpenForWriting();
+}
+void TasksKind::save(xTaskData& item) {
+    store_.SaveTaskRow(item, *writing_);
 }
 void TasksKind::deleteRows(std::span<const std::int32_t> ids) {
     store_.DeleteTaskRows(ids);
 }
-void TasksKind::send(xTaskData& record) {
-    sendTask(context_.link, context_.xml, record);
+bool TasksKind::send(xTaskData& record) {
+    return sendTask(context_.link, context_.xml, record);
 }
 
 CalendarKind::CalendarKind(KindContext context, CalendarStore& store)
     : context_(context), store_(store) {}
 
-std::optional<RecordList<xAppointmentData>> CalendarKind::loadDevice() {
+std::optional<DeviceItems<xAppointmentData>> CalendarKind::loadDevice() {
     return LoadDeviceAppointments(context_.link, context_.xml, context_.progress());
 }
 RecordList<xAppointmentData> CalendarKind::loadOrganizer() {
@@ -63,20 +84,29 @@ RecordList<xAppointmentData> CalendarKind::loadOrganizer() {
 bool CalendarKind::equivalent(xAppointmentData& organizerRecord, xAppointmentData& deviceItem) {
     return appointmentsEquivalent(organizerRecord, deviceItem);
 }
-void CalendarKind::save(xAppointmentData& item, db::Query& query) {
-    store_.SaveAppointmentRow(item, query, &context_.database.q_apps_tmp);
+void CalendarKind::openForWriting() {
+    writing_ = &store_.OpenForWriting();
+}
+void CalendarKind::save(xAppointmentData& item) {
+    store_.SaveAppointmentRow(item, *writing_, &context_.database.q_apps_tmp);
 }
 void CalendarKind::deleteRows(std::span<const std::int32_t> ids) {
     store_.DeleteAppointmentRows(ids);
 }
-void CalendarKind::send(xAppointmentData& record) {
-    sendAppointment(context_.link, context_.xml, record);
+bool CalendarKind::send(xAppointmentData& record) {
+    return sendAppointment(context_.link, context_.xml, record);
 }
 
 ContactsKind::ContactsKind(KindContext context, ContactsStore& store, const FieldMap& fieldMap)
     : context_(context), store_(store), fieldMap_(fieldMap) {}
 
-std::optional<RecordList<xAddrBookData>> ContactsKind::loadDevice() {
+std::optional<std::string> ContactsKind::cannotRun() {
+    if (!fieldMap_.problem)
+        return std::nullopt;
+    return "Contacts are not synchronized: " + *fieldMap_.problem;
+}
+std::optional<DeviceItems<xAddrBookData>> ContactsKind::loadDevice() {
+    store_.ResolveFieldIds();
     return LoadDeviceContacts(context_.link, context_.xml, context_.progress(),
                               [this](xAddrBookData& contact, std::int32_t rno,
                                      std::string_view fieldName, std::string_view valueText) {
@@ -89,14 +119,17 @@ RecordList<xAddrBookData> ContactsKind::loadOrganizer() {
 bool ContactsKind::equivalent(xAddrBookData& organizerRecord, xAddrBookData& deviceItem) {
     return sameContact(organizerRecord, deviceItem);
 }
-void ContactsKind::save(xAddrBookData& item, db::Query& query) {
-    store_.SaveContactRow(&item, query, context_.database.q_ab_fields);
+void ContactsKind::openForWriting() {
+    writing_ = &store_.OpenForWriting();
+}
+void ContactsKind::save(xAddrBookData& item) {
+    store_.SaveContactRow(&item, *writing_, context_.database.q_ab_fields);
 }
 void ContactsKind::deleteRows(std::span<const std::int32_t> ids) {
     store_.DeleteContactRows(ids);
 }
-void ContactsKind::send(xAddrBookData& record) {
-    sendContact(
+bool ContactsKind::send(xAddrBookData& record) {
+    return sendContact(
         context_.link, context_.xml, record,
         [this](std::string_view fieldName) { return fieldMap_.isSelected(fieldName); },
         context_.reporter.boxes);

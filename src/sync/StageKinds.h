@@ -2,10 +2,12 @@
 // The four kinds of data as a stage sees them: each ties the kind's loaders, equivalence
 // test, organizer writer and delete operation, and handheld send operation together.
 
+#include <optional>
 #include <string>
 
 #include "cebridge/xml/XMLMgr.h"
 #include "devicelink/DeviceLink.h"
+#include "devicelink/DeviceSenders.h"
 #include "organizerdb/CalendarStore.h"
 #include "organizerdb/ContactsStore.h"
 #include "organizerdb/FieldMap.h"
@@ -33,22 +35,23 @@ public:
               std::string notesFolder);
 
     RecordKind kind() const override { return RecordKind::Notes; }
-    std::optional<RecordList<xNoteData>> loadDevice() override;
+    // Without the ink converter no body can cross: the notes stage does not run.
+    std::optional<std::string> cannotRun() override;
+    std::optional<DeviceItems<xNoteData>> loadDevice() override;
     RecordList<xNoteData> loadOrganizer() override;
     bool equivalent(xNoteData& organizerRecord, xNoteData& deviceItem) override;
-    db::Query& workingQuery() override { return context_.database.q_notes; }
-    std::string_view inboundStatement() const override {
-        return "select * from notes where type='1'";
-    }
-    void save(xNoteData& item, db::Query& query) override;
+    void openForWriting() override;
+    void save(xNoteData& item) override;
     void deleteRows(std::span<const std::int32_t> ids) override;
-    void send(xNoteData& record) override;
+    bool send(xNoteData& record) override;
 
 private:
     KindContext context_;
     NotesStore& store_;
     richink::InkConverter& ink_;
     std::string notesFolder_;
+    NoteNames names_;
+    db::Query* writing_ = nullptr;
 };
 
 class TasksKind final : public StageKind<xTaskData> {
@@ -56,20 +59,18 @@ public:
     TasksKind(KindContext context, TasksStore& store);
 
     RecordKind kind() const override { return RecordKind::Tasks; }
-    std::optional<RecordList<xTaskData>> loadDevice() override;
+    std::optional<DeviceItems<xTaskData>> loadDevice() override;
     RecordList<xTaskData> loadOrganizer() override;
     bool equivalent(xTaskData& organizerRecord, xTaskData& deviceItem) override;
-    db::Query& workingQuery() override { return context_.database.q_tasks; }
-    std::string_view inboundStatement() const override {
-        return "select * from tasks where type='1'";
-    }
-    void save(xTaskData& item, db::Query& query) override;
+    void openForWriting() override;
+    void save(xTaskData& item) override;
     void deleteRows(std::span<const std::int32_t> ids) override;
-    void send(xTaskData& record) override;
+    bool send(xTaskData& record) override;
 
 private:
     KindContext context_;
     TasksStore& store_;
+    db::Query* writing_ = nullptr;
 };
 
 class CalendarKind final : public StageKind<xAppointmentData> {
@@ -77,20 +78,18 @@ public:
     CalendarKind(KindContext context, CalendarStore& store);
 
     RecordKind kind() const override { return RecordKind::Appointments; }
-    std::optional<RecordList<xAppointmentData>> loadDevice() override;
+    std::optional<DeviceItems<xAppointmentData>> loadDevice() override;
     RecordList<xAppointmentData> loadOrganizer() override;
     bool equivalent(xAppointmentData& organizerRecord, xAppointmentData& deviceItem) override;
-    db::Query& workingQuery() override { return context_.database.q_apps; }
-    std::string_view inboundStatement() const override {
-        return "select * from calendar where deleted is null and type is null";
-    }
-    void save(xAppointmentData& item, db::Query& query) override;
+    void openForWriting() override;
+    void save(xAppointmentData& item) override;
     void deleteRows(std::span<const std::int32_t> ids) override;
-    void send(xAppointmentData& record) override;
+    bool send(xAppointmentData& record) override;
 
 private:
     KindContext context_;
     CalendarStore& store_;
+    db::Query* writing_ = nullptr;
 };
 
 class ContactsKind final : public StageKind<xAddrBookData> {
@@ -98,17 +97,20 @@ public:
     ContactsKind(KindContext context, ContactsStore& store, const FieldMap& fieldMap);
 
     RecordKind kind() const override { return RecordKind::Contacts; }
-    std::optional<RecordList<xAddrBookData>> loadDevice() override;
+    // A field map that cannot be read would make nameless contacts: the stage does not run.
+    std::optional<std::string> cannotRun() override;
+    // Resolves the chosen fields' catalogue ids first, for this run.
+    std::optional<DeviceItems<xAddrBookData>> loadDevice() override;
     RecordList<xAddrBookData> loadOrganizer() override;
     bool equivalent(xAddrBookData& organizerRecord, xAddrBookData& deviceItem) override;
-    db::Query& workingQuery() override { return context_.database.q_addrbook; }
-    std::string_view inboundStatement() const override { return "select * from contacts"; }
-    void save(xAddrBookData& item, db::Query& query) override;
+    void openForWriting() override;
+    void save(xAddrBookData& item) override;
     void deleteRows(std::span<const std::int32_t> ids) override;
-    void send(xAddrBookData& record) override;
+    bool send(xAddrBookData& record) override;
 
 private:
     KindContext context_;
     ContactsStore& store_;
     const FieldMap& fieldMap_;
+    db::Query* writing_ = nullptr;
 };

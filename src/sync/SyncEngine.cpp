@@ -1,6 +1,7 @@
 #include "sync/SyncEngine.h"
 
 #include <exception>
+#include <string>
 #include <utility>
 
 #include "cebridge/xml/XMLMgr.h"
@@ -11,6 +12,7 @@
 #include "organizerdb/ReminderDefaults.h"
 #include "organizerdb/TasksStore.h"
 #include "platform/richink/ConverterFolder.h"
+#include "platform/db/Transaction.h"
 #include "sync/StageKinds.h"
 
 namespace {
@@ -52,26 +54,34 @@ private:
     bool connected_ = false;
 };
 
-// A transaction that is rolled back unless it was never begun: a dry run does all its
-// database work inside one, so that pruning and the stores' reads leave nothing behind.
-class RolledBackTransaction {
-public:
-    explicit RolledBackTransaction(db::Connection& connection) : connection_(connection) {
-        connection_.execute("begin");
+// The last line of a run that did not synchronize everything: how many items were not, and
+// which kinds did not take part at all.
+std::string incompleteLine(const RunFailures& failures) {
+    std::string line;
+    if (failures.items != 0) {
+        line = std::to_string(failures.items) +
+               (failures.items == 1 ? " item was" : " items were") + " not synchronized";
     }
-    ~RolledBackTransaction() {
-        try {
-            connection_.execute("rollback");
-        } catch (const std::exception&) {
-            // The connection rolled back on its own already; nothing is left to undo.
+    if (!failures.kinds.empty()) {
+        line += line.empty() ? "Not synchronized at all: " : "; not synchronized at all: ";
+        for (std::size_t i = 0; i < failures.kinds.size(); ++i) {
+            line += (i == 0 ? "" : ", ") + std::string(kindLabel(failures.kinds[i]));
         }
     }
-    RolledBackTransaction(const RolledBackTransaction&) = delete;
-    RolledBackTransaction& operator=(const RolledBackTransaction&) = delete;
+    return line;
+}
 
-private:
-    db::Connection& connection_;
-};
+// The time of day of birthday reminders. A value the organizer's settings do not hold is
+// reported once and taken as midnight: it must not keep every other kind from travelling.
+common::DateTime birthdayReminderTime(win::Registry& registry, const OrganizerSettings& settings,
+                                      win::MessageBoxes& boxes) {
+    try {
+        return ReadBirthdayReminderTime(registry, settings.useRegistry, settings.iniPath);
+    } catch (const win::RegistryError& error) {
+        boxes.showError(error.what());
+        return 0;
+    }
+}
 
 }  // namespace
 
@@ -135,11 +145,21 @@ RunResult SyncEngine::runStages(const SyncOptions& runOptions, DryRunCounts* cou
         return RunResult::Ended;
     }
     connection.connected();
+    // Every pair is kept under the handheld's name: under an empty one nothing would pair,
+    // and a run would duplicate or delete whole kinds.
+    if (link_.deviceName().empty()) {
+        reporter_.log.appendLine("The handheld's name cannot be read");
+        connection.disconnect(reporter_.log);
+        reporter_.log.appendLine("Unable connect to device");
+        return RunResult::Ended;
+    }
     if (!database_.OpenDatabase()) {
         reporter_.log.appendLine("OpenDatabase failed");
         return RunResult::Ended;
     }
-    std::optional<RolledBackTransaction> dryRunTransaction;
+    // A dry run does all its database work inside one transaction that is never committed,
+    // so that pruning and the stores' reads leave nothing behind.
+    std::optional<db::Transaction> dryRunTransaction;
     if (counts) {
         dryRunTransaction.emplace(database_.ADOConnection1);
     }
@@ -152,8 +172,7 @@ RunResult SyncEngine::runStages(const SyncOptions& runOptions, DryRunCounts* cou
     CalendarStore calendarStore(database_, richText_, defaults, clock_);
     ContactsStore contactsStore(
         database_, fieldMap_, richText_,
-        ContactPreferences{
-            defaults, ReadBirthdayReminderTime(registry_, settings.useRegistry, settings.iniPath)},
+        ContactPreferences{defaults, birthdayReminderTime(registry_, settings, reporter_.boxes)},
         clock_);
     MappingTable mapping(database_, link_.deviceName(), clock_);
 
@@ -163,13 +182,14 @@ RunResult SyncEngine::runStages(const SyncOptions& runOptions, DryRunCounts* cou
     CalendarKind calendar(kindContext, calendarStore);
     ContactsKind contacts(kindContext, contactsStore, fieldMap_);
 
+    RunFailures failures;
     for (RecordKind kind : kStageOrder) {
         if (!runOptions.includes(kind)) {
             continue;
         }
         StageCounts* stageCounts = counts ? &(*counts)[kind] : nullptr;
-        StageContext context{
-            runOptions.direction, runOptions.deleteRecords, reporter_, mapping, link_, stageCounts};
+        StageContext context{runOptions.direction, runOptions.deleteRecords, reporter_, mapping,
+                             link_, database_.ADOConnection1, failures, stageCounts};
         StageOutcome outcome = StageOutcome::Completed;
         switch (kind) {
             case RecordKind::Notes:
@@ -182,7 +202,6 @@ RunResult SyncEngine::runStages(const SyncOptions& runOptions, DryRunCounts* cou
                 outcome = runStage(calendar, context);
                 break;
             case RecordKind::Contacts:
-                contactsStore.ResolveFieldIds();
                 outcome = runStage(contacts, context);
                 break;
         }
@@ -190,11 +209,27 @@ RunResult SyncEngine::runStages(const SyncOptions& runOptions, DryRunCounts* cou
             counts->erase(kind);
         }
         if (outcome == StageOutcome::RunEnded) {
+            // The stages after this one do not run either.
+            bool later = false;
+            for (RecordKind other : kStageOrder) {
+                if (later && runOptions.includes(other)) {
+                    failures.kinds.push_back(other);
+                }
+                later = later || other == kind;
+            }
+            if (counts) {
+                counts->erase(kind);
+            }
             connection.disconnect(reporter_.log);
+            reporter_.log.appendLine(incompleteLine(failures));
             return RunResult::Ended;
         }
     }
     connection.disconnect(reporter_.log);
+    if (failures.any()) {
+        reporter_.log.appendLine(incompleteLine(failures));
+        return RunResult::Incomplete;
+    }
     reporter_.log.appendLine("Done");
     return RunResult::Done;
 }

@@ -34,8 +34,9 @@ struct OrganizerSetup {
 // a value has another type than the organizer gives it.
 OrganizerSetup LocateOrganizer(win::Registry& registry);
 
-// How a run ended: "Done" written, or ended early (the log says why).
-enum class RunResult { Done, Ended, AlreadyRunning };
+// How a run ended: "Done" written; ran to its end with items or kinds not synchronized (its
+// last line says how many); or ended early (the log says why).
+enum class RunResult { Done, Incomplete, Ended, AlreadyRunning };
 
 // What a dry run would have moved, per kind that ran its stage.
 using DryRunCounts = std::map<RecordKind, StageCounts>;

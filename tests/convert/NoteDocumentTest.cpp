@@ -163,19 +163,27 @@ TEST_F(NoteDocument, ReaderTakesItsElementsInAnyOrder) {
     }
 }
 
-TEST_F(NoteDocument, WithoutTheConverterNotesGoAndComeWithoutContent) {
+// A body the converter cannot turn is unknown, not empty: the writer and the reader both
+// answer false, so that no note is emptied on either side. A note without a body needs no
+// converter.
+TEST_F(NoteDocument, WithoutTheConverterABodyNeitherGoesNorComes) {
     TempFolder empty;
     richink::InkConverter missing(empty.path());
-    EXPECT_EQ(written(makeNote(4, "Plan", rtf("Go")), missing),
-              u"<note><Oid>4</Oid><Subject>Plan</Subject></note>");
+    xml_.CreateDocument();
+    xml_.CreateRoot(xmlname::note, nullptr);
+    EXPECT_FALSE(writeNoteDocument(xml_, makeNote(4, "Plan", rtf("Go")), xml_.GetRoot(), missing));
+    xml_.CreateDocument();
+    xml_.CreateRoot(xmlname::note, nullptr);
+    EXPECT_TRUE(writeNoteDocument(xml_, makeNote(4, "Plan", std::nullopt), xml_.GetRoot(), missing,
+                                  "Plan (2)"));
+    EXPECT_EQ(xml_.GetXml(xml_.GetRoot()), u"<note><Oid>4</Oid><Subject>Plan (2)</Subject></note>");
 
     const std::u16string markup = u"<note><Oid>4</Oid><Subject>Plan</Subject><NoteContent>" +
                                   common::EncodeHex(inkOf("Go")) + u"</NoteContent></note>";
-    const xNoteData note = read(markup, missing);
-    EXPECT_EQ(note.oid, 4);
-    EXPECT_EQ(note.title, "Plan");
+    ASSERT_TRUE(xml_.LoadXml(markup));
+    xNoteData note;
+    EXPECT_FALSE(readNoteDocument(xml_, xml_.GetFirstChild(xml_.GetDocument()), note, missing));
     EXPECT_FALSE(note.content.has_value());
-    EXPECT_EQ(note.contentLength, 0);
 }
 
 TEST_F(NoteDocument, OidThatIsNoNumberRaisesConversionError) {

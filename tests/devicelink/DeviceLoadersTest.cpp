@@ -83,19 +83,26 @@ protected:
     std::optional<Titles> load(RecordKind kind, std::string_view notesFolder = "\\My documents\\") {
         switch (kind) {
             case RecordKind::Contacts:
-                return namesOf(LoadDeviceContacts(
-                    link, xml, progress(),
-                    [](xAddrBookData&, std::int32_t, std::string_view, std::string_view) {}));
+                if (auto contacts = LoadDeviceContacts(
+                        link, xml, progress(),
+                        [](xAddrBookData&, std::int32_t, std::string_view, std::string_view) {})) {
+                    return namesOf(contacts->records);
+                }
+                return std::nullopt;
             case RecordKind::Tasks:
                 if (auto tasks = LoadDeviceTasks(link, xml, progress())) {
-                    return titlesOf(*tasks);
+                    return titlesOf(tasks->records);
                 }
                 return std::nullopt;
             case RecordKind::Appointments:
-                return titlesOf(LoadDeviceAppointments(link, xml, progress()));
+                if (auto appointments = LoadDeviceAppointments(link, xml, progress())) {
+                    return titlesOf(appointments->records);
+                }
+                return std::nullopt;
             case RecordKind::Notes:
                 if (auto notes = LoadDeviceNotes(link, xml, progress(), converter, notesFolder)) {
-                    return titlesOf(*notes);
+                    unread = notes->unread;
+                    return titlesOf(notes->records);
                 }
                 return std::nullopt;
         }
@@ -105,6 +112,7 @@ protected:
     void forgetReports() { reporting = win::RecordingReporting(); }
 
     CXMLMgr xml;
+    std::vector<common::Oid> unread;  // of the last notes load
     richink::InkConverter converter{std::filesystem::path(RICHINK_PLUGIN).parent_path()};
 };
 
@@ -137,22 +145,12 @@ TEST_F(DeviceLoadersTest, ALibraryTheHandheldDoesNotHaveFailsEachKindAsItPromise
     ASSERT_TRUE(link.ConnectDevice());
     seedTask("unreachable");
 
+    // A failed list call is never an empty list: every kind answers none and says why.
     const std::string moduleNotFound = "The specified module could not be found.";
-    struct Case {
-        RecordKind kind;
-        std::optional<Titles> expected;
-        std::vector<std::string> log;
-    };
-    const Case cases[] = {
-        {RecordKind::Contacts, Titles{}, {}},
-        {RecordKind::Tasks, std::nullopt, {moduleNotFound}},
-        {RecordKind::Appointments, Titles{}, {}},
-        {RecordKind::Notes, std::nullopt, {moduleNotFound}},
-    };
-    for (const Case& c : cases) {
+    for (const KindNames& kind : kKinds) {
         forgetReports();
-        EXPECT_EQ(load(c.kind), c.expected) << static_cast<int>(c.kind);
-        EXPECT_EQ(reporting.log, c.log) << static_cast<int>(c.kind);
+        EXPECT_EQ(load(kind.kind), std::nullopt) << kind.label;
+        EXPECT_EQ(reporting.log, std::vector<std::string>{moduleNotFound}) << kind.label;
         EXPECT_TRUE(reporting.barPositions.empty());
     }
 }
@@ -238,7 +236,8 @@ TEST_F(DeviceLoadersTest, ItemRepliesThatAreNotRecordDocumentsGiveRecordsWithDef
     }
 }
 
-TEST_F(DeviceLoadersTest, AFailedReadSkipsItsItemButEndsANotesLoad) {
+// A failed read is one line naming the kind and the item; the load goes on without it.
+TEST_F(DeviceLoadersTest, AFailedReadIsReportedAndSkippedForEveryKind) {
     connectTo(DeviceLibrary::Scripted);
     for (const KindNames& kind : kKinds) {
         scriptText(kind.list, u"<root><Oid>1</Oid><Oid>2</Oid><Oid>3</Oid></root>");
@@ -247,17 +246,25 @@ TEST_F(DeviceLoadersTest, AFailedReadSkipsItsItemButEndsANotesLoad) {
         scriptText(kind.read, titledRecord(kind, u"three"), "3");
         forgetReports();
 
-        std::optional<Titles> titles = load(kind.kind);
-        if (kind.kind == RecordKind::Notes) {
-            EXPECT_EQ(titles, std::nullopt);
-            EXPECT_EQ(reporting.log, std::vector<std::string>{"Unspecified error"});
-            EXPECT_EQ(reporting.barPositions, std::vector<int>{0});
-        } else {
-            EXPECT_EQ(titles, (Titles{"one", "three"})) << kind.label;
-            EXPECT_TRUE(reporting.log.empty()) << kind.label;
-            EXPECT_EQ(reporting.barPositions, (std::vector<int>{0, 66})) << kind.label;
-        }
+        EXPECT_EQ(load(kind.kind), (Titles{"one", "three"})) << kind.label;
+        EXPECT_EQ(reporting.log, std::vector<std::string>{"Could not read " + std::string(kindLabel(kind.kind)) +
+                                                          " item 2: Unspecified error"});
+        EXPECT_EQ(reporting.barPositions, (std::vector<int>{0, 66})) << kind.label;
     }
+    EXPECT_EQ(unread, std::vector<common::Oid>{2});
+}
+
+// A note body that does not convert is not an empty note: the read fails.
+TEST_F(DeviceLoadersTest, ANoteBodyThatDoesNotConvertIsAFailedRead) {
+    connectTo(DeviceLibrary::Scripted);
+    scriptText("ReadNotesOidList", u"<root><Oid>5</Oid></root>");
+    scriptText("ReadNoteByOid",
+               u"<note><Oid>5</Oid><Subject>Plan</Subject><NoteContent>7B5C727466</NoteContent>"
+               u"</note>");
+    EXPECT_EQ(load(RecordKind::Notes), Titles{});
+    EXPECT_EQ(unread, std::vector<common::Oid>{5});
+    EXPECT_EQ(reporting.log, std::vector<std::string>{
+                                 "Could not read Notes item 5: its content cannot be converted"});
 }
 
 TEST_F(DeviceLoadersTest, AFailedNotesFolderCallEndsTheNotesLoad) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <map>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -40,20 +41,20 @@ class DeviceSendersTest : public LinkedHandheld {
 protected:
     LoadProgress progress() { return LoadProgress{reporting, reporting}; }
 
-    RecordList<xTaskData> loadTasks() {
-        std::optional<RecordList<xTaskData>> tasks = LoadDeviceTasks(link, xml, progress());
-        EXPECT_TRUE(tasks);
-        return tasks ? std::move(*tasks) : RecordList<xTaskData>{};
+    // The records of a load that must succeed.
+    template <typename Record>
+    static RecordList<Record> recordsOf(std::optional<DeviceItems<Record>> loaded) {
+        EXPECT_TRUE(loaded);
+        return loaded ? std::move(loaded->records) : RecordList<Record>{};
     }
+    RecordList<xTaskData> loadTasks() { return recordsOf(LoadDeviceTasks(link, xml, progress())); }
     // As in a run, loading the notes first tells the handheld where its notes folder is.
     RecordList<xNoteData> loadNotes() {
-        std::optional<RecordList<xNoteData>> notes =
-            LoadDeviceNotes(link, xml, progress(), converter, "\\My Documents\\");
-        EXPECT_TRUE(notes);
-        return notes ? std::move(*notes) : RecordList<xNoteData>{};
+        return recordsOf(LoadDeviceNotes(link, xml, progress(), converter, "\\My Documents\\"));
     }
 
     CXMLMgr xml;
+    NoteNames noteNames{"\\My Documents\\"};
     richink::InkConverter converter{std::filesystem::path(RICHINK_PLUGIN).parent_path()};
 };
 
@@ -110,10 +111,10 @@ protected:
             reporting);
     }
     RecordList<xAddrBookData> load() {
-        return LoadDeviceContacts(
+        return recordsOf(LoadDeviceContacts(
             link, xml, progress(),
             [this](xAddrBookData& contact, std::int32_t rno, std::string_view name,
-                   std::string_view value) { store->AddDeviceField(contact, rno, name, value); });
+                   std::string_view value) { store->AddDeviceField(contact, rno, name, value); }));
     }
 
     NeverAskedPrompt prompt;
@@ -227,7 +228,7 @@ TEST_F(DeviceSendersTest, AnAppointmentComesBackEquivalentAndIsUpdatedInPlace) {
         sendAppointment(link, xml, *appointment);
         ASSERT_NE(appointment->oid, 0) << appointment->title;
     }
-    RecordList<xAppointmentData> read = LoadDeviceAppointments(link, xml, progress());
+    RecordList<xAppointmentData> read = recordsOf(LoadDeviceAppointments(link, xml, progress()));
     ASSERT_EQ(read.size(), 2u);
     const std::int32_t singleOid = single.oid;
     single.oid = 0;
@@ -241,7 +242,7 @@ TEST_F(DeviceSendersTest, AnAppointmentComesBackEquivalentAndIsUpdatedInPlace) {
     single.title = "Dentist, moved";
     sendAppointment(link, xml, single);
     EXPECT_EQ(single.oid, singleOid);
-    read = LoadDeviceAppointments(link, xml, progress());
+    read = recordsOf(LoadDeviceAppointments(link, xml, progress()));
     ASSERT_EQ(read.size(), 2u);
     EXPECT_EQ(read[0]->title, "Dentist, moved");
     EXPECT_TRUE(reporting.log.empty());
@@ -275,7 +276,7 @@ TEST_F(DeviceSendersTest, ARepeatingAppointmentChangedOnTheHandheldReadsWithBoth
         application.Logoff();
     }
 
-    RecordList<xAppointmentData> read = LoadDeviceAppointments(link, xml, progress());
+    RecordList<xAppointmentData> read = recordsOf(LoadDeviceAppointments(link, xml, progress()));
     ASSERT_EQ(read.size(), 1u);
     const xAppointmentData& series = *read[0];
     EXPECT_EQ(series.title, "Standup");
@@ -296,7 +297,7 @@ TEST_F(DeviceSendersTest, ANoteComesBackThroughTheInkFormatAndIsReplacedWhenSent
     const std::string rtf =
         richText.DescriptionToRtf(richText.TextToDescription("milk, eggs and bread"));
     setBuffer(note.content, note.contentLength, rtf);
-    sendNote(link, xml, note, converter);
+    sendNote(link, xml, note, converter, noteNames);
     ASSERT_NE(note.oid, 0);
 
     RecordList<xNoteData> read = loadNotes();
@@ -309,7 +310,7 @@ TEST_F(DeviceSendersTest, ANoteComesBackThroughTheInkFormatAndIsReplacedWhenSent
               std::string::npos);
 
     note.title = "Re: plans";
-    sendNote(link, xml, note, converter);
+    sendNote(link, xml, note, converter, noteNames);
     read = loadNotes();
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0]->title, "Re plans");
@@ -321,19 +322,47 @@ TEST_F(DeviceSendersTest, ANoteTitleTheHandheldCannotHoldLeavesItsNoteAlone) {
     ASSERT_TRUE(loadNotes().empty());
     xNoteData note;
     note.title = "Ideas";
-    sendNote(link, xml, note, converter);
+    ASSERT_TRUE(sendNote(link, xml, note, converter, noteNames));
     const std::int32_t oid = note.oid;
     ASSERT_NE(oid, 0);
 
-    for (const char* title : {"a/b", "", "<draft>", "*?:"}) {
+    for (std::string title : {std::string("a/b"), std::string(), std::string("<draft>"),
+                              std::string("*?:"), std::string(260, 'x')}) {
         note.title = title;
-        sendNote(link, xml, note, converter);
+        reporting.log.clear();
+        EXPECT_FALSE(sendNote(link, xml, note, converter, noteNames)) << title;
         EXPECT_EQ(note.oid, oid) << title;
+        EXPECT_EQ(reporting.log.size(), 1u) << title;
     }
     RecordList<xNoteData> read = loadNotes();
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0]->title, "Ideas");
     EXPECT_EQ(read[0]->oid, oid);
+}
+
+// The handheld's file system does not tell "ideas" from "Ideas": a note whose name another
+// note holds is written under the first free name, and both notes live on.
+TEST_F(DeviceSendersTest, ANoteWhoseNameIsTakenGetsTheFirstFreeName) {
+    connectTo();
+    ASSERT_TRUE(loadNotes().empty());
+    xNoteData theirs;
+    theirs.title = "ideas";
+    ASSERT_TRUE(sendNote(link, xml, theirs, converter, noteNames));
+    xNoteData second;
+    second.title = "Ideas (2)";
+    ASSERT_TRUE(sendNote(link, xml, second, converter, noteNames));
+
+    xNoteData ours;
+    ours.title = "Ideas";
+    ASSERT_TRUE(sendNote(link, xml, ours, converter, noteNames));
+    // Sent again as its own pair's note, it keeps its name rather than moving on.
+    ASSERT_TRUE(sendNote(link, xml, ours, converter, noteNames));
+
+    std::map<std::int32_t, std::string> titles;
+    for (const auto& note : loadNotes())
+        titles[note->oid] = note->title;
+    EXPECT_EQ(titles, (std::map<std::int32_t, std::string>{
+                          {theirs.oid, "ideas"}, {second.oid, "Ideas (2)"}, {ours.oid, "Ideas (3)"}}));
 }
 
 // --- What each send asks of the handheld, and failed writes --------------------------------
@@ -381,6 +410,7 @@ protected:
             case RecordKind::Contacts: {
                 xAddrBookData contact;
                 contact.oid = oid;
+                contact.name = "Plan";
                 sendContact(
                     link, xml, contact, [](std::string_view) { return true; }, reporting);
                 return contact.oid;
@@ -403,7 +433,7 @@ protected:
                 xNoteData note;
                 note.oid = oid;
                 note.title = "Plan";
-                sendNote(link, xml, note, converter);
+                sendNote(link, xml, note, converter, noteNames);
                 return note.oid;
             }
         }
@@ -437,12 +467,14 @@ TEST_F(ScriptedSends, TasksAndNotesAreDeletedFirstEvenWithoutAnOidAndTheRecordAl
     EXPECT_TRUE(reporting.log.empty());
 }
 
-TEST_F(ScriptedSends, AFailedWriteKeepsTheOidAndOnlyAppointmentsSaySo) {
+// A write counts only when it succeeded with the four bytes of an OID; any other answer
+// keeps the record's OID and is one line naming the kind and the record.
+TEST_F(ScriptedSends, AFailedWriteKeepsTheOidAndSaysWhichRecord) {
     struct Case {
         const char* what;
         common::HRESULT status;
         std::optional<std::vector<std::uint8_t>> reply;
-        std::string appointmentLine;
+        std::string why;
     };
     const Case cases[] = {
         {"a failure", common::E_FAIL, std::nullopt, "Unspecified error"},
@@ -459,24 +491,28 @@ TEST_F(ScriptedSends, AFailedWriteKeepsTheOidAndOnlyAppointmentsSaySo) {
             script(kind.write, c.status, c.reply);
             reporting.log.clear();
             EXPECT_EQ(send(kind.kind, 42), 42) << kind.label << ": " << c.what;
-            EXPECT_EQ(reporting.log, kind.kind == RecordKind::Appointments
-                                         ? std::vector<std::string>{c.appointmentLine}
-                                         : std::vector<std::string>{})
+            EXPECT_EQ(reporting.log, std::vector<std::string>{"Could not write " +
+                                                              std::string(kindLabel(kind.kind)) +
+                                                              " record 0 \"Plan\" to the "
+                                                              "device: " +
+                                                              c.why})
                 << kind.label << ": " << c.what;
         }
     }
     EXPECT_TRUE(reporting.messages.empty());
 }
 
-TEST_F(ScriptedSends, DeletingAnItemCallsItsKindsExportAndAnswersItsStatus) {
+TEST_F(ScriptedSends, AFailedDeleteIsReportedWithItsItem) {
     for (const SendKind& kind : kSendKinds) {
         script(kind.deleteExport, common::HRESULT_FROM_WIN32(common::ERROR_ACCESS_DENIED));
         forgetCalls();
-        EXPECT_EQ(deleteDeviceItem(link, kind.kind, INT32_MIN),
-                  common::HRESULT_FROM_WIN32(common::ERROR_ACCESS_DENIED));
+        reporting.log.clear();
+        EXPECT_FALSE(deleteDeviceItem(link, kind.kind, INT32_MIN));
         EXPECT_EQ(calls(), std::vector<std::string>{kind.deleteExport + " 24 -2147483648"});
+        EXPECT_EQ(reporting.log,
+                  std::vector<std::string>{"Could not delete " + std::string(kindLabel(kind.kind)) +
+                                           " item -2147483648 on the device: Access is denied."});
     }
-    EXPECT_TRUE(reporting.log.empty());
 }
 
 }  // namespace

@@ -25,6 +25,9 @@ inline void PrintTo(RunResult result, std::ostream* out) {
         case RunResult::Done:
             *out << "Done";
             return;
+        case RunResult::Incomplete:
+            *out << "Incomplete";
+            return;
         case RunResult::Ended:
             *out << "Ended";
             return;

@@ -60,10 +60,9 @@ TEST(RunTest, OnlyTheChosenKindsRunEachWithTheLinesOfItsDirection) {
                       stageLines("Appointments", true, false), kEnd}));
 }
 
-// Identical items on both sides pair by equivalence: nothing travels and no pair is stored.
-// Since no pair was stored, an edit in the organizer then makes two items of each: the
-// handheld's version comes into the organizer and the organizer's goes to the handheld.
-TEST(RunTest, IdenticalItemsPairWithoutAPairStoredUntilOneSideChanges) {
+// Identical items on both sides pair by equivalence: nothing travels, and the pair is stored.
+// So an edit in the organizer afterwards travels as an edit: one item on each side, not two.
+TEST(RunTest, IdenticalItemsPairAndTheirPairIsStoredSoAnEditTravelsAsAnEdit) {
     SyncWorld world;
     auto drivers = allDrivers();
     std::vector<std::int64_t> ids;
@@ -72,11 +71,10 @@ TEST(RunTest, IdenticalItemsPairWithoutAPairStoredUntilOneSideChanges) {
         ids.push_back(kind->addToOrganizer(world, "Alike"));
     }
     ASSERT_EQ(world.sync({"--direction", "2"}).exitStatus, 0) << world.lastRunText();
-    EXPECT_TRUE(world.tableExists("sync_data"));
-    EXPECT_TRUE(world.pairs().empty());
     for (auto& kind : drivers) {
         EXPECT_EQ(kind->organizerLabels(world).size(), 1u) << kind->option();
         EXPECT_EQ(kind->deviceLabels(world).size(), 1u) << kind->option();
+        EXPECT_EQ(world.pairs(kind->recType()).size(), 1u) << kind->option();
     }
 
     for (std::size_t i = 0; i < drivers.size(); ++i) {
@@ -86,16 +84,12 @@ TEST(RunTest, IdenticalItemsPairWithoutAPairStoredUntilOneSideChanges) {
     ASSERT_EQ(world.sync({"--direction", "2"}).exitStatus, 0) << world.lastRunText();
     for (std::size_t i = 0; i < drivers.size(); ++i) {
         KindDriver& kind = *drivers[i];
-        OrganizerLabels organizer = kind.organizerLabels(world);
-        EXPECT_EQ(organizer[ids[i]], "Alike, edited") << kind.option();
-        EXPECT_EQ(organizer.size(), 2u) << kind.option();
-        idOf(organizer, "Alike");
-        // A note is a file named after its title, so the organizer's version takes the place
-        // of the handheld's note of the same title.
+        EXPECT_EQ(kind.organizerLabels(world), (OrganizerLabels{{ids[i], "Alike, edited"}}))
+            << kind.option();
         DeviceLabels device = kind.deviceLabels(world);
-        EXPECT_EQ(device.size(), kind.option() == "notes" ? 1u : 2u) << kind.option();
-        oidOf(device, "Alike, edited");
-        EXPECT_EQ(world.pairs(kind.recType()).size(), 2u) << kind.option();
+        ASSERT_EQ(device.size(), 1u) << kind.option();
+        EXPECT_EQ(device.begin()->second, "Alike, edited") << kind.option();
+        EXPECT_EQ(world.pairs(kind.recType()).size(), 1u) << kind.option();
     }
 }
 
@@ -133,7 +127,7 @@ TEST(RunTest, TwoHandheldItemsEquivalentToOneRecordBothPairWithIt) {
         << world.lastRunText();
     EXPECT_EQ(tasks->organizerLabels(world).size(), 1u);
     EXPECT_EQ(tasks->deviceLabels(world).size(), 2u);
-    EXPECT_TRUE(world.pairs().empty());
+    EXPECT_EQ(world.pairs().size(), 1u);
 }
 
 // Both rules compare strictly: a record changed at the very moment its pair was stored is in
@@ -193,19 +187,21 @@ TEST(RunTest, AMissingNotesFolderEndsOnlyTheNotesStage) {
     tasksDriver()->addToDevice(world, "Still synchronized");
     ChildResult result = world.sync(
         {"--kinds", "notes,tasks", "--direction", "0", "--notes-folder", "\\No such folder\\"});
-    EXPECT_EQ(result.exitStatus, 0);
+    // The run goes on, but its last line and status say that the notes did not travel.
+    EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(
         result.outLines(),
         concat({kConnecting,
                 {"Loading Notes from device...", "The system cannot find the path specified."},
                 stageLines("Tasks", true, false),
-                kEnd}))
+                {"Disconnecting...", "Not synchronized at all: Notes"}}))
         << world.lastRunText();
     EXPECT_EQ(tasksDriver()->organizerLabels(world).size(), 1u);
 }
 
 // A handheld whose device library has gone cannot list anything: the Notes stage ends, the
-// Tasks stage ends the run after "Disconnecting...", and the later stages never start.
+// Tasks stage ends the run after "Disconnecting...", the later stages never start, and the
+// last line names every kind that did not travel.
 TEST(RunTest, AHandheldThatCannotListItsTasksEndsTheRun) {
     SyncWorld world;
     calendarDriver()->addToOrganizer(world, "Never sent");
@@ -217,13 +213,16 @@ TEST(RunTest, AHandheldThatCannotListItsTasksEndsTheRun) {
     EXPECT_EQ(result.outLines(),
               concat({kConnecting,
                       {"Loading Notes from device...", error},
-                      {"Loading Tasks from device...", error, "Disconnecting..."}}))
+                      {"Loading Tasks from device...", error, "Disconnecting..."},
+                      {"Not synchronized at all: Notes, Tasks, Appointments, Contacts"}}))
         << world.lastRunText();
     EXPECT_EQ(result.err, "");
 
     ChildResult tasksFirst = world.sync({"--kinds", "tasks,calendar,contacts"});
     EXPECT_EQ(tasksFirst.outLines(),
-              concat({kConnecting, {"Loading Tasks from device...", error, "Disconnecting..."}}));
+              concat({kConnecting,
+                      {"Loading Tasks from device...", error, "Disconnecting...",
+                       "Not synchronized at all: Tasks, Appointments, Contacts"}}));
     EXPECT_TRUE(world.pairs().empty());
 }
 
@@ -264,13 +263,15 @@ TEST(RunTest, ADatabaseErrorInAStageEndsTheRunAndTheNextRunWorks) {
     EXPECT_EQ(failed.err.rfind("[QY Pocket PC Sync] ", 0), 0u) << failed.err;
     EXPECT_NE(failed.err.find("attachments"), std::string::npos) << failed.err;
 
-    // The handheld's task had come over and the lone task was deleted before the error, so
-    // the next run finds the two sides equal.
+    // The handheld's task had come over with its pair; the deletion failed whole, the task
+    // and its attachments both kept, so the next run finds nothing more to write.
     ChildResult next = world.sync({"--kinds", "tasks,calendar", "--direction", "0"});
     EXPECT_EQ(next.exitStatus, 0) << world.lastRunText();
     OrganizerLabels organizer = tasks->organizerLabels(world);
-    ASSERT_EQ(organizer.size(), 1u);
-    EXPECT_EQ(organizer.begin()->second, "From the handheld");
+    ASSERT_EQ(organizer.size(), 2u);
+    idOf(organizer, "From the handheld");
+    idOf(organizer, "To be deleted");
+    EXPECT_EQ(world.pairs(1).size(), 1u);
 }
 
 }  // namespace

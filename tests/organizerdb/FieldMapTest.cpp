@@ -74,6 +74,26 @@ TEST_F(FieldMapTest, MissingFileOrSectionsGiveEmptyLists) {
     EXPECT_TRUE(noSections.selected.empty());
 }
 
+// A map that cannot serve a run says why, naming its file, so that the contacts stage can
+// stay out rather than make nameless contacts. An empty selection is a choice, not a fault.
+TEST_F(FieldMapTest, AMapWithoutItsCatalogueSaysWhyAndNamesItsFile) {
+    const auto missing = LoadFieldMap(folder / "absent.map");
+    ASSERT_TRUE(missing.problem);
+    EXPECT_NE(missing.problem->find((folder / "absent.map").string()), std::string::npos);
+    EXPECT_NE(missing.problem->find("missing"), std::string::npos);
+
+    for (const char* text : {"; nothing here\n[other]\nA=B\n", "\x01\x02garbage\xff\n",
+                             "[ab_included_fields]\nAB_WORKTEL=\n"}) {
+        const auto map = load(text);
+        ASSERT_TRUE(map.problem) << text;
+        EXPECT_NE(map.problem->find("no field catalogue"), std::string::npos) << *map.problem;
+    }
+
+    const auto noneChosen = load("[ab_fields]\nAB_WORKTEL=Business Phone\n");
+    EXPECT_FALSE(noneChosen.problem);
+    EXPECT_TRUE(noneChosen.selected.empty());
+}
+
 // The map shipped beside the program: every field the handheld knows maps to a catalogue
 // name, and every one of them is chosen, so that no handheld field is emptied by default.
 TEST(ShippedFieldMapTest, MapsAndSelectsEveryHandheldField) {

@@ -242,10 +242,10 @@ TEST_F(MappingTableTest, EachSelectSeesOnlyItsOwnKind) {
     ASSERT_EQ(contacts.size(), 1u);
     EXPECT_EQ(contacts[0].devRecId, 502);
 
-    // The kind's working query is left open on the rows it returned.
-    EXPECT_TRUE(database->q_addrbook.isOpen());
-    EXPECT_EQ(database->q_addrbook.recordCount(), 1u);
-    EXPECT_EQ(database->q_addrbook.integer("dev_rec_id"), 502);
+    // The selects run through the table's own query: the stores' queries keep their rows.
+    for (const db::Query* store : {&database->q_addrbook, &database->q_tasks}) {
+        EXPECT_EQ(store->text().find("sync_data"), std::string::npos) << store->text();
+    }
 }
 
 TEST_F(MappingTableTest, StorePairEditsTheExistingRowAndKeepsTheLaterDate) {
