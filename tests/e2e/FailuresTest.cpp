@@ -1,0 +1,106 @@
+// What a run does when part of it fails: a handheld without a readable name, an item that
+// cannot be read, a setting of the organizer that is missing. Nothing is decided from what
+// could not be had, and the last line and the exit status say what did not travel.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "KindDrivers.h"
+#include "SyncWorld.h"
+#include "platform/device/FileSystem.h"
+
+namespace e2e {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// Every pair is kept under the handheld's name: without one, the run touches nothing.
+TEST(FailuresTest, AHandheldWhoseNameCannotBeReadEndsTheRunBeforeAnyStage) {
+    SyncWorld world;
+    tasksDriver()->addToOrganizer(world, "Stays put");
+    ASSERT_TRUE(device::registry()
+                    .openKey(win::RootKey::LocalMachine, "Ident", false)
+                    ->deleteValue("Name"));
+
+    ChildResult result = world.sync({"--direction", "1", "--delete"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.outLines(),
+              (Lines{"Connecting to device...", "The handheld's name cannot be read",
+                     "Disconnecting...", "Unable connect to device"}))
+        << world.lastRunText();
+    EXPECT_FALSE(world.tableExists("sync_data"));
+    EXPECT_TRUE(tasksDriver()->deviceLabels(world).empty());
+}
+
+// A note whose body cannot be decoded is a failed read, not an empty note: its organizer
+// counterpart is neither deleted nor written over, its pair stays, and the run says so.
+TEST(FailuresTest, AnItemThatCannotBeReadKeepsItsCounterpartAndItsPair) {
+    SyncWorld world;
+    auto notes = notesDriver();
+    const std::int32_t oid = notes->addToDevice(world, "Plan");
+    ASSERT_EQ(world.sync({"--kinds", "notes", "--direction", "0"}).exitStatus, 0)
+        << world.lastRunText();
+    const std::int64_t id = idOf(notes->organizerLabels(world), "Plan");
+    {
+        device::File file;
+        ASSERT_EQ(device::createAlways(u"\\My Documents\\Plan.pwi", file), 0u);
+        const std::string rtf = "{\\rtf1 not the handheld's format}";
+        ASSERT_EQ(file.write(std::vector<std::uint8_t>(rtf.begin(), rtf.end())), 0u);
+    }
+    const auto pairs = world.dump("select * from sync_data");
+
+    for (const char* direction : {"0", "2"}) {
+        ChildResult result = world.sync({"--kinds", "notes", "--direction", direction, "--delete"});
+        EXPECT_EQ(result.exitStatus, 1) << world.lastRunText();
+        const Lines lines = result.outLines();
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines[2], "Could not read Notes item " + std::to_string(oid) +
+                                ": its content cannot be converted");
+        EXPECT_EQ(lines.back(), "1 item was not synchronized");
+        EXPECT_EQ(notes->organizerLabels(world), (OrganizerLabels{{id, "Plan"}}));
+        EXPECT_EQ(world.dump("select * from sync_data"), pairs);
+    }
+}
+
+// A record the handheld did not store gets no pair and stays unsynchronized: the next run
+// tries it again rather than taking the handheld's silence for its copy.
+TEST(FailuresTest, ARecordTheHandheldDidNotStoreGetsNoPair) {
+    SyncWorld world;
+    auto notes = notesDriver();
+    const std::int64_t id = world.insert("notes", {{"Type", "1"}, {"Title", "a/b"}});
+    notes->addToOrganizer(world, "Fine");
+
+    for (int run = 0; run < 2; ++run) {
+        ChildResult result = world.sync({"--kinds", "notes", "--direction", "1"});
+        EXPECT_EQ(result.exitStatus, 1) << world.lastRunText();
+        EXPECT_EQ(result.outLines().back(), "1 item was not synchronized");
+        EXPECT_NE(result.out.find("Could not write Notes record " + std::to_string(id) +
+                                  " \"a/b\" to the device"),
+                  std::string::npos)
+            << result.out;
+        EXPECT_FALSE(world.pairOf(3, id));
+        EXPECT_EQ(world.pairs(3).size(), 1u);
+    }
+}
+
+// A missing birthday reminder time is reported once and taken as midnight; it keeps no kind
+// from travelling.
+TEST(FailuresTest, AMissingBirthdayReminderTimeIsReportedOnceAndTheRunGoesOn) {
+    SyncWorld world;
+    ASSERT_TRUE(world.key(win::RootKey::CurrentUser,
+                          std::string(kOrganizerKey) + "\\Options\\Preferences\\Contacts")
+                    .deleteValue("ReminderTime"));
+    contactsDriver()->addToDevice(world, "Miller");
+
+    ChildResult result = world.sync({"--kinds", "contacts,notes", "--direction", "0"});
+    EXPECT_EQ(result.exitStatus, 0) << world.lastRunText();
+    EXPECT_EQ(result.outLines().back(), "Done");
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_NE(result.err.find("ReminderTime"), std::string::npos) << result.err;
+    EXPECT_EQ(contactsDriver()->organizerLabels(world).size(), 1u);
+}
+
+}  // namespace
+}  // namespace e2e
