@@ -319,11 +319,15 @@ e2e::ChildResult runProgram(SyncWorld& world, const std::vector<std::string>& op
     return program.result();
 }
 
-// How long an undisturbed run takes and how much the run after it moves, per cell.
+// How long an undisturbed run takes, how many pairs it stores (one a write), and how much
+// the run after it moves, per cell.
 struct Baseline {
     Clock::duration duration{};
+    int pairsStored = 0;
     int movesAfter = 0;
 };
+
+int pairsStoredSince(SyncWorld& world, double since);
 const Baseline& baselineOf(const Cell& cell) {
     static std::map<Cell, Baseline> baselines;
     auto found = baselines.find(cell);
@@ -332,9 +336,10 @@ const Baseline& baselineOf(const Cell& cell) {
     }
     SyncWorld world;
     Template::get().restoreInto(world);
+    const double since = common::localNow() - 2 * e2e::kOneSecond;
     const Clock::time_point start = Clock::now();
     e2e::ChildResult first = runProgram(world, cell.options());
-    Baseline baseline{Clock::now() - start, 0};
+    Baseline baseline{Clock::now() - start, pairsStoredSince(world, since), 0};
     if (first.exitStatus != 0) {
         ADD_FAILURE() << "an undisturbed run fails: " << first.out << first.err;
     }
@@ -399,7 +404,7 @@ bool killAtARandomMoment(SyncWorld& world, const Cell& cell, e2e::ChildResult& r
     const bool steeredIntoWrites = randomBelow(2) == 0;
     const auto at = std::chrono::duration_cast<Clock::duration>(
         baseline.duration * (randomBelow(1000) / 1000.0));
-    const int afterPairs = 1 + randomBelow(itemsPerKind());
+    const int afterPairs = 1 + randomBelow(baseline.pairsStored);
     const double since = common::localNow() - 2 * e2e::kOneSecond;
     bool killed = false;
     result = runProgram(world, cell.options(), [&](Clock::duration elapsed, RunningProgram& program) {
