@@ -85,6 +85,28 @@ TEST(FailuresTest, ARecordTheHandheldDidNotStoreGetsNoPair) {
     }
 }
 
+// Without the ink converter no note body can cross either way: the notes stage stays out,
+// says why, and the other kinds travel.
+TEST(FailuresTest, WithoutTheInkConverterTheNotesStageDoesNotRun) {
+    SyncWorld world;
+    world.key(win::RootKey::ClassesRoot, kConverterClassKey)
+        .writeString("", (world.registryFolder() / "nowhere" / "richink.so").string());
+    notesDriver()->addToDevice(world, "Plan");
+    notesDriver()->addToOrganizer(world, "Ideas");
+    tasksDriver()->addToDevice(world, "Call");
+
+    ChildResult result = world.sync({"--kinds", "notes,tasks", "--direction", "2"});
+    EXPECT_EQ(result.exitStatus, 1) << world.lastRunText();
+    const Lines lines = result.outLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "Notes are not synchronized: the ink converter (richink.so) cannot be "
+                        "loaded");
+    EXPECT_EQ(lines.back(), "Not synchronized at all: Notes");
+    EXPECT_EQ(notesDriver()->organizerLabels(world).size(), 1u);
+    EXPECT_EQ(notesDriver()->deviceLabels(world).size(), 1u);
+    EXPECT_EQ(tasksDriver()->organizerLabels(world).size(), 1u);
+}
+
 // A missing birthday reminder time is reported once and taken as midnight; it keeps no kind
 // from travelling.
 TEST(FailuresTest, AMissingBirthdayReminderTimeIsReportedOnceAndTheRunGoesOn) {
