@@ -185,15 +185,18 @@ std::string savepointName(int depth) {
 }
 }  // namespace
 
+// The outermost level takes the write lock at once, waiting out another writer like any
+// statement; a transaction that only read first and asked for the lock later would be refused
+// at once, unwaited, when another program wants it too.
 void Connection::begin() {
-    execute("savepoint " + savepointName(depth_ + 1));
+    execute(depth_ == 0 ? std::string("begin immediate") : "savepoint " + savepointName(depth_ + 1));
     ++depth_;
 }
 
 void Connection::commit() {
     if (depth_ == 0)
         throw DatabaseError(0, "There is no transaction to commit.");
-    execute("release " + savepointName(depth_));
+    execute(depth_ == 1 ? std::string("commit") : "release " + savepointName(depth_));
     for (Query* query : queries_)
         query->keepFrom(depth_);
     --depth_;
@@ -210,7 +213,12 @@ void Connection::rollback() {
     for (Query* query : queries_)
         query->undoFrom(undoneFrom);
     depth_ = undoneFrom - 1;
-    if (!engineRolledBack) {
+    if (engineRolledBack) {
+        return;
+    }
+    if (level == 1) {
+        execute("rollback");
+    } else {
         execute("rollback to " + savepointName(level));
         execute("release " + savepointName(level));
     }

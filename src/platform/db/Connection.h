@@ -44,8 +44,9 @@ public:
     // Each statement is its own durable write. Throws DatabaseError.
     void execute(std::string_view sql, std::span<const Value> parameters = {});
 
-    // Transactions nest: each level is a savepoint, so that a level begun inside another (a
-    // record written inside a dry run's transaction) commits into it and rolls back alone.
+    // Transactions nest: the outermost level takes the file's write lock when it begins, and
+    // each level inside is a savepoint, so that a level begun inside another (a record
+    // written inside a dry run's transaction) commits into it and rolls back alone.
     // Committing the outermost level makes its writes durable. A rollback also takes back
     // what the row sets of this connection's queries took in since the level began. Use
     // Transaction (platform/db/Transaction.h) rather than these three.
