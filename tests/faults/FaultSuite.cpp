@@ -358,14 +358,17 @@ struct Trial {
 };
 
 // A fault: sets up its damage, runs the program with it, and repairs what it damaged.
+// Which process a fault kills, if any.
+enum class Kills { Nothing, Host, Program };
+
 struct Fault {
     using Run = std::function<bool(SyncWorld&, const Cell&, e2e::ChildResult&)>;
-    Fault(std::string faultName, Run faultedRun, bool fails = false, bool killing = false,
+    Fault(std::string faultName, Run faultedRun, bool fails = false, Kills killing = Kills::Nothing,
           std::string waiting = {})
         : name(std::move(faultName)),
           run(std::move(faultedRun)),
           alwaysFails(fails),
-          killsProgram(killing),
+          kills(killing),
           waitsFor(std::move(waiting)) {}
 
     std::string name;
@@ -373,8 +376,8 @@ struct Fault {
     Run run;
     // Whether a run with the fault can never be complete (its status must be 1).
     bool alwaysFails;
-    // Whether the program itself was killed, so that its last line says nothing.
-    bool killsProgram;
+    // A killed program's last line says nothing; a kill may land between a write and its pair.
+    Kills kills;
     // Why the fault is not run yet, when its sound handling is the handheld's to build.
     std::string waitsFor;
 };
@@ -494,12 +497,13 @@ const std::vector<Fault>& faults() {
         {"host killed",
          [](SyncWorld& w, const Cell& c, e2e::ChildResult& r) {
              return killAtARandomMoment(w, c, r, true);
-         }},
+         },
+         false, Kills::Host},
         {"deskbridge-cli killed",
          [](SyncWorld& w, const Cell& c, e2e::ChildResult& r) {
              return killAtARandomMoment(w, c, r, false);
          },
-         false, true},
+         false, Kills::Program},
         {"database locked mid-run for 1 s",
          [](SyncWorld& w, const Cell& c, e2e::ChildResult& r) {
              return lockDatabaseMidRun(w, c, r, std::chrono::milliseconds(1000));
@@ -517,7 +521,7 @@ const std::vector<Fault>& faults() {
          [](SyncWorld& w, const Cell& c, e2e::ChildResult& r) {
              return withDamaged(w, c, r, w.handheldRoot() / "pim.vol", true);
          },
-         true, false,
+         true, Kills::Nothing,
          // The host makes a new, empty store in its place and the lists come back empty with
          // success: the desktop cannot tell that from a handheld whose items were all deleted.
          "the handheld to refuse a missing store instead of making an empty one"},
@@ -597,10 +601,11 @@ Trial runTrial(const Fault& fault, const Cell& cell) {
     // pair names; the next run must pair it by equivalence rather than write it again.
     for (std::int32_t oid : unpairedDeviceOids(world)) {
         trial.betweenWriteAndPair =
-            trial.betweenWriteAndPair || (trial.injected && !unpairedBefore.contains(oid));
+            trial.betweenWriteAndPair ||
+            (trial.injected && fault.kills != Kills::Nothing && !unpairedBefore.contains(oid));
     }
     world.closeOrganizer();
-    if (!fault.killsProgram) {
+    if (fault.kills != Kills::Program) {
         const std::string last = lastLine(faulted);
         EXPECT_EQ(faulted.exitStatus == 0, last == "Done") << faulted.out << faulted.err;
         if (fault.alwaysFails) {
