@@ -233,13 +233,26 @@ struct Keys {
     std::map<std::string, std::map<std::string, int>> device;
 };
 
+// The handheld's items of a kind; none when one of them cannot be read whole (a note file
+// cut short by a kill in the middle of its write).
+std::optional<e2e::DeviceLabels> deviceLabelsOf(SyncWorld& world, KindDriver& kind) {
+    try {
+        return kind.deviceLabels(world);
+    } catch (const std::runtime_error& error) {
+        std::cout << "[fault] damaged on the handheld: " << error.what() << std::endl;
+        return std::nullopt;
+    }
+}
+
 Keys keysOf(SyncWorld& world) {
     Keys keys;
     for (auto& kind : e2e::allDrivers()) {
         for (const auto& [id, label] : kind->organizerLabels(world)) {
             ++keys.organizer[kind->option()][keyOf(label)];
         }
-        for (const auto& [oid, label] : kind->deviceLabels(world)) {
+        const auto device = deviceLabelsOf(world, *kind);
+        EXPECT_TRUE(device) << kind->option() << ": an item on the handheld is damaged";
+        for (const auto& [oid, label] : device.value_or(e2e::DeviceLabels{})) {
             ++keys.device[kind->option()][keyOf(label)];
         }
     }
@@ -257,15 +270,20 @@ std::string integrityOf(const fs::path& file) {
     return query.text("integrity_check");
 }
 
-// The handheld's items of every kind that no pair names.
-std::set<std::int32_t> unpairedDeviceOids(SyncWorld& world) {
+// The handheld's items of every kind that no pair names; `damaged` is set when an item
+// cannot be read whole.
+std::set<std::int32_t> unpairedDeviceOids(SyncWorld& world, bool* damaged = nullptr) {
     std::set<std::int32_t> paired;
     for (const SyncWorld::Pair& pair : world.pairs()) {
         paired.insert(pair.oid);
     }
     std::set<std::int32_t> unpaired;
     for (auto& kind : e2e::allDrivers()) {
-        for (const auto& [oid, label] : kind->deviceLabels(world)) {
+        const auto device = deviceLabelsOf(world, *kind);
+        if (!device && damaged != nullptr) {
+            *damaged = true;
+        }
+        for (const auto& [oid, label] : device.value_or(e2e::DeviceLabels{})) {
             if (!paired.contains(oid)) {
                 unpaired.insert(oid);
             }
@@ -355,6 +373,8 @@ struct Trial {
     bool betweenWriteAndPair = false;
     bool lost = false;
     bool duplicated = false;
+    // An item on the handheld left part written by the fault, which the next run rewrote.
+    bool partOnDevice = false;
 };
 
 // A fault: sets up its damage, runs the program with it, and repairs what it damaged.
@@ -599,7 +619,7 @@ Trial runTrial(const Fault& fault, const Cell& cell) {
         << "contacts without their field rows";
     // A kill between a write to the handheld and its pair leaves a new item there that no
     // pair names; the next run must pair it by equivalence rather than write it again.
-    for (std::int32_t oid : unpairedDeviceOids(world)) {
+    for (std::int32_t oid : unpairedDeviceOids(world, &trial.partOnDevice)) {
         trial.betweenWriteAndPair =
             trial.betweenWriteAndPair ||
             (trial.injected && fault.kills != Kills::Nothing && !unpairedBefore.contains(oid));
@@ -650,6 +670,7 @@ TEST_P(FaultSuite, NothingIsLostOrDuplicatedAndTheRunTellsTheTruth) {
         int between = 0;
         int lost = 0;
         int duplicated = 0;
+        int partOnDevice = 0;
         const int trials = trialsPerCell();
         for (int i = 0; i < trials; ++i) {
             const Trial trial = runTrial(fault, cell);
@@ -657,10 +678,13 @@ TEST_P(FaultSuite, NothingIsLostOrDuplicatedAndTheRunTellsTheTruth) {
             between += trial.betweenWriteAndPair ? 1 : 0;
             lost += trial.lost ? 1 : 0;
             duplicated += trial.duplicated ? 1 : 0;
+            partOnDevice += trial.partOnDevice ? 1 : 0;
         }
         std::cout << "[fault] " << fault.name << " | " << cell.name() << " | runs " << trials
                   << " | injected " << injected << " | between a write and its pair " << between
-                  << " | lost " << lost << " | duplicated " << duplicated << std::endl;
+                  << " | lost " << lost << " | duplicated " << duplicated
+                  << " | part written on the handheld until the next run " << partOnDevice
+                  << std::endl;
     }
 }
 
