@@ -270,12 +270,14 @@ std::string integrityOf(const fs::path& file) {
     return query.text("integrity_check");
 }
 
-// The handheld's items of every kind that no pair names; `damaged` is set when an item
-// cannot be read whole.
-std::set<std::int32_t> unpairedDeviceOids(SyncWorld& world, bool* damaged = nullptr) {
+// The handheld's items of every kind, or only those that no pair names; `damaged` is set
+// when an item cannot be read whole.
+std::set<std::int32_t> deviceOids(SyncWorld& world, bool onlyUnpaired, bool* damaged = nullptr) {
     std::set<std::int32_t> paired;
-    for (const SyncWorld::Pair& pair : world.pairs()) {
-        paired.insert(pair.oid);
+    if (onlyUnpaired) {
+        for (const SyncWorld::Pair& pair : world.pairs()) {
+            paired.insert(pair.oid);
+        }
     }
     std::set<std::int32_t> unpaired;
     for (auto& kind : e2e::allDrivers()) {
@@ -604,7 +606,7 @@ Trial runTrial(const Fault& fault, const Cell& cell) {
     SyncWorld world;
     Template::get().restoreInto(world);
     const Keys before = keysOf(world);
-    const std::set<std::int32_t> unpairedBefore = unpairedDeviceOids(world);
+    const std::set<std::int32_t> oidsBefore = deviceOids(world, false);
 
     Trial trial;
     e2e::ChildResult faulted;
@@ -619,10 +621,10 @@ Trial runTrial(const Fault& fault, const Cell& cell) {
         << "contacts without their field rows";
     // A kill between a write to the handheld and its pair leaves a new item there that no
     // pair names; the next run must pair it by equivalence rather than write it again.
-    for (std::int32_t oid : unpairedDeviceOids(world, &trial.partOnDevice)) {
+    for (std::int32_t oid : deviceOids(world, true, &trial.partOnDevice)) {
         trial.betweenWriteAndPair =
             trial.betweenWriteAndPair ||
-            (trial.injected && fault.kills != Kills::Nothing && !unpairedBefore.contains(oid));
+            (trial.injected && fault.kills != Kills::Nothing && !oidsBefore.contains(oid));
     }
     world.closeOrganizer();
     if (fault.kills != Kills::Program) {
