@@ -90,7 +90,10 @@ void replyNothing(DWORD* pcbOutput, BYTE** ppOutput) {
     }
 }
 
-StoreSession::StoreSession(int folderId) : application_(device::storePath()) {
+// The store `cedevice init` made: one that has gone missing fails every call rather than
+// reading as a handheld that holds nothing.
+StoreSession::StoreSession(int folderId)
+    : application_(device::storePath(), poom::MissingStore::Fail) {
     status_ = application_.Logon();
     if (common::FAILED(status_)) {
         return;

@@ -195,6 +195,17 @@ TEST_F(TasksTest, AnUnreadableStoreFailsEveryCallAndIsLeftAsItIs) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), garbage);
 }
 
+TEST_F(TasksTest, AMissingStoreFailsEveryCallAndIsNotMadeAnew) {
+    std::filesystem::remove(device::storePath());
+    for (const char16_t* list : {u"ReadTaskOidsList", u"ReadContactOidsList", u"ReadAppOidsList"}) {
+        handheld_process::Call reply = call(list);
+        EXPECT_TRUE(common::FAILED(reply.status)) << common::utf16ToUtf8(list);
+        EXPECT_TRUE(reply.reply.empty());
+    }
+    EXPECT_TRUE(common::FAILED(call(u"WriteTask", u"<task><Subject>s</Subject></task>").status));
+    EXPECT_FALSE(std::filesystem::exists(device::storePath()));
+}
+
 // --- Reading ---------------------------------------------------------------------------------
 
 TEST_F(TasksTest, ReadsTheExactDocumentOfATask) {

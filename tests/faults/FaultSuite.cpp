@@ -385,13 +385,8 @@ enum class Kills { Nothing, Host, Program };
 
 struct Fault {
     using Run = std::function<bool(SyncWorld&, const Cell&, e2e::ChildResult&)>;
-    Fault(std::string faultName, Run faultedRun, bool fails = false, Kills killing = Kills::Nothing,
-          std::string waiting = {})
-        : name(std::move(faultName)),
-          run(std::move(faultedRun)),
-          alwaysFails(fails),
-          kills(killing),
-          waitsFor(std::move(waiting)) {}
+    Fault(std::string faultName, Run faultedRun, bool fails = false, Kills killing = Kills::Nothing)
+        : name(std::move(faultName)), run(std::move(faultedRun)), alwaysFails(fails), kills(killing) {}
 
     std::string name;
     // Runs the faulted run; answers whether the fault took effect.
@@ -400,8 +395,6 @@ struct Fault {
     bool alwaysFails;
     // A killed program's last line says nothing; a kill may land between a write and its pair.
     Kills kills;
-    // Why the fault is not run yet, when its sound handling is the handheld's to build.
-    std::string waitsFor;
 };
 
 // The number of pairs stored since `since`, as a second reader of the database sees them.
@@ -543,10 +536,7 @@ const std::vector<Fault>& faults() {
          [](SyncWorld& w, const Cell& c, e2e::ChildResult& r) {
              return withDamaged(w, c, r, w.handheldRoot() / "pim.vol", true);
          },
-         true, Kills::Nothing,
-         // The host makes a new, empty store in its place and the lists come back empty with
-         // success: the desktop cannot tell that from a handheld whose items were all deleted.
-         "the handheld to refuse a missing store instead of making an empty one"},
+         true, Kills::Nothing},
         {"handheld hives damaged",
          [](SyncWorld& w, const Cell& c, e2e::ChildResult& r) {
              return withDamaged(w, c, r, w.handheldRoot() / "registry", false);
@@ -663,10 +653,6 @@ class FaultSuite : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(FaultSuite, NothingIsLostOrDuplicatedAndTheRunTellsTheTruth) {
     const Fault& fault = faults()[GetParam()];
-    if (!fault.waitsFor.empty() && std::getenv("DESKBRIDGE_FAULTS_ALL") == nullptr) {
-        GTEST_SKIP() << fault.name << " waits for " << fault.waitsFor
-                     << " (DESKBRIDGE_FAULTS_ALL runs it all the same)";
-    }
     for (const Cell& cell : sampledCells()) {
         int injected = 0;
         int between = 0;

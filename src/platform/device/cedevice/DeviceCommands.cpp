@@ -24,6 +24,7 @@
 #include "platform/device/FileSystem.h"
 #include "platform/device/cedevice/Commands.h"
 #include "platform/device/host/Host.h"
+#include "platform/device/pim/PocketOutlook.h"
 #include "platform/device/host/InstalledLibraries.h"
 #include "platform/device/host/LibraryLoader.h"
 #include "platform/rapi/Address.h"
@@ -209,6 +210,12 @@ int runInit(const GlobalOptions& options, const Arguments& arguments) {
     device::registry()
         .openKey(win::RootKey::CurrentUser, kSyncKey, true)
         ->writeString("dll_path", common::utf16ToUtf8(kLibraryFolder));
+    // The device library never makes a store of its own (a missing one is a failure there).
+    poom::Application store(device::storePath());
+    if (common::FAILED(store.Logon())) {
+        return fail("cannot make the handheld's store: " + store.LastError());
+    }
+    store.Logoff();
     if (library) {
         device::host::installLibrary(*library, kLibraryPath);
         std::cout << "installed " << library->string() << " as \\SDMMC\\cebridge.dll\n";

@@ -74,7 +74,8 @@ common::HRESULT Items::Add(std::optional<PimItem>& item) const {
     return common::S_OK;
 }
 
-Application::Application(std::filesystem::path storePath) : storePath_(std::move(storePath)) {}
+Application::Application(std::filesystem::path storePath, MissingStore missing)
+    : storePath_(std::move(storePath)), missing_(missing) {}
 
 Application::~Application() {
     Logoff();
@@ -85,7 +86,7 @@ common::HRESULT Application::Logon() {
         return common::S_OK;
     }
     error_.clear();
-    return StoreFile::open(storePath_, store_, error_);
+    return StoreFile::open(storePath_, store_, error_, missing_ == MissingStore::Create);
 }
 
 common::HRESULT Application::Logoff() {

@@ -66,15 +66,21 @@ private:
     std::shared_ptr<StoreFile> store_;
 };
 
+// Whether logging on may make a new store where there is none. The handheld's own apps may;
+// the device library may not: a store that has gone missing must not read as an empty one.
+enum class MissingStore { Create, Fail };
+
 class Application {
 public:
-    explicit Application(std::filesystem::path storePath);
+    explicit Application(std::filesystem::path storePath,
+                         MissingStore missing = MissingStore::Create);
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
-    // Opens the store, creating it when the file is new. E_FAIL for a file that is not a
-    // store (LastError says why), which is left untouched.
+    // Opens the store, creating it when the file is new (unless MissingStore::Fail, which
+    // fails on a missing file). E_FAIL for a file that is not a store (LastError says why),
+    // which is left untouched.
     common::HRESULT Logon();
     // Closes the store; items and folders obtained before then fail from now on.
     common::HRESULT Logoff();
@@ -84,6 +90,7 @@ public:
 
 private:
     std::filesystem::path storePath_;
+    MissingStore missing_;
     std::shared_ptr<StoreFile> store_;
     std::string error_;
 };

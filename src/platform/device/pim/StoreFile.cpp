@@ -134,10 +134,12 @@ StoreFile::~StoreFile() {
 }
 
 common::HRESULT StoreFile::open(const std::filesystem::path& path,
-                                std::shared_ptr<StoreFile>& store, std::string& error) {
+                                std::shared_ptr<StoreFile>& store, std::string& error,
+                                bool create) {
     std::shared_ptr<StoreFile> opened(new StoreFile);
     int result = sqlite3_open_v2(path.c_str(), &opened->db_,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+                                 SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0),
+                                 nullptr);
     if (result != SQLITE_OK) {
         error = "cannot open the store " + path.string() + ": " +
                 (opened->db_ ? sqlite3_errmsg(opened->db_) : sqlite3_errstr(result));

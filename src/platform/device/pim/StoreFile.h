@@ -30,8 +30,10 @@ public:
 
     // Opens the store at `path`, creating its tables when the file is new or empty. A file
     // that is not such a store fails with E_FAIL and `error` saying why; it is left as it was.
+    // Without `create`, a missing file fails the same way instead of becoming a new store.
     static common::HRESULT open(const std::filesystem::path& path,
-                                std::shared_ptr<StoreFile>& store, std::string& error);
+                                std::shared_ptr<StoreFile>& store, std::string& error,
+                                bool create = true);
     void close();
     bool isOpen() const { return db_ != nullptr; }
     // What the last failing operation met, for a person to read.
