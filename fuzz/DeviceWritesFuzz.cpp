@@ -12,6 +12,8 @@
 // stored nothing. After SetNotesPath the notes list answers a document of files inside the
 // handheld, or "path not found".
 
+#include <sqlcipher/sqlite3.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -22,8 +24,6 @@
 #include <string>
 #include <vector>
 
-#include <sqlcipher/sqlite3.h>
-
 #include "ScratchFolder.h"
 #include "cebridge/Exports.h"
 #include "cebridge/xml/XMLMgr.h"
@@ -31,6 +31,7 @@
 #include "platform/device/Device.h"
 #include "platform/device/FileSystem.h"
 #include "platform/device/LocalHeap.h"
+#include "platform/device/pim/PocketOutlook.h"
 
 namespace {
 
@@ -62,9 +63,9 @@ struct Call {
 Call call(Export function, std::vector<std::uint8_t> input) {
     DWORD size = 0xDEADBEEF;
     BYTE* output = nullptr;
-    common::HRESULT status = function(static_cast<DWORD>(input.size()),
-                                      input.empty() ? nullptr : input.data(), &size, &output,
-                                      nullptr);
+    common::HRESULT status =
+        function(static_cast<DWORD>(input.size()), input.empty() ? nullptr : input.data(), &size,
+                 &output, nullptr);
     if ((output == nullptr) != (size == 0)) {
         std::abort();
     }
@@ -161,13 +162,20 @@ public:
         sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
         sqlite3_config(SQLITE_CONFIG_LOOKASIDE, 0, 0);
         device::initialize(pristine_, nowhere());
+        // The store is made as `cedevice init` makes it: the device library never makes one.
+        poom::Application store(device::storePath());
+        if (common::FAILED(store.Logon())) {
+            std::abort();
+        }
+        store.Logoff();
         std::filesystem::create_directories(pristine_ / "fs" / "My Documents" / "Notes");
         expect(call(SetNotesPath, u"\\My Documents\\Notes"), common::S_OK);
         expect(call(WriteContact, u"<contact><FirstName>Ann</FirstName></contact>"), 4);
         expect(call(WriteTask, u"<task><Subject>Call Bob</Subject></task>"), 4);
         expect(call(WriteApp, u"<appointment><Subject>Lunch</Subject></appointment>"), 4);
-        expect(call(WriteNote, u"<note><Subject>Ideas</Subject><NoteContent>7b5c7274667d"
-                               u"</NoteContent></note>"),
+        expect(call(WriteNote,
+                    u"<note><Subject>Ideas</Subject><NoteContent>7b5c7274667d"
+                    u"</NoteContent></note>"),
                4);
         for (const Kind& kind : kKinds) {
             counts_.push_back(oidsIn(call(kind.list, std::vector<std::uint8_t>{}).reply).size());
@@ -255,8 +263,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // desktop sends back what it read, and the two sides must agree on every character.
     std::optional<Stored> second =
         storeAndRead(kind, common::encodeWireText(first->document), first->count);
-    if (!second || withoutOid(second->document, second->oid) !=
-                       withoutOid(first->document, first->oid)) {
+    if (!second ||
+        withoutOid(second->document, second->oid) != withoutOid(first->document, first->oid)) {
         std::abort();
     }
     return 0;
