@@ -176,18 +176,12 @@ common::HRESULT replyItemDocument(
     return replyDocument(pcbOutput, ppOutput);
 }
 
-bool documentFitsInReply() {
-    // The reply is the root's markup in UTF-16 with a terminator; UTF-8 counts no fewer
-    // units than UTF-16 has characters, so the UTF-16 form is measured exactly.
-    std::size_t units = manager.GetXml(manager.GetRoot()).size() + 1;
-    return units <= device::kMaxRemoteReplyBytes / 2;
-}
-
 bool fitsInReply(const char16_t* rootName, poom::PimItem& item,
                  const std::function<void(poom::PimItem&, XMLNode)>& writeChildren) {
     beginDocument(rootName);
     writeChildren(item, manager.GetRoot());
-    // A new item has OID 0 until it is stored; its real OID may take up to 11 characters.
+    // The reply is the root's markup in UTF-16 with its terminator. A new item has OID 0
+    // until it is stored; its real OID may take up to 11 characters.
     std::size_t units = manager.GetXml(manager.GetRoot()).size() + 1 + 11;
     return units <= device::kMaxRemoteReplyBytes / 2;
 }

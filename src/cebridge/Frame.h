@@ -77,8 +77,6 @@ common::HRESULT replyItemDocument(
 // item that does not fit, since the desktop could never read it again.
 bool fitsInReply(const char16_t* rootName, poom::PimItem& item,
                  const std::function<void(poom::PimItem&, XMLNode)>& writeChildren);
-// The same for a document the caller has built in the manager.
-bool documentFitsInReply();
 
 // The frame of a delete function: the status of the lookup; a found item is deleted.
 common::HRESULT deleteByOid(int folderId, DWORD cbInput, const BYTE* pInput, DWORD* pcbOutput,
