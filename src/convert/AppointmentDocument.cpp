@@ -21,20 +21,8 @@ constexpr std::int32_t kUnitCount = 4;
 // The handheld's true.
 constexpr std::int64_t kTrue = -1;
 
-// Dates count as the same when they agree to five decimal places of a day (0.864 seconds),
-// which absorbs the milliseconds that the handheld drops.
-constexpr double kDateSteps = 1e5;
-
 std::int64_t flagValue(bool value) {
     return value ? kTrue : 0;
-}
-
-bool sameInstant(DateTime a, DateTime b) {
-    return std::llround(a * kDateSteps) == std::llround(b * kDateSteps);
-}
-
-bool sameDay(DateTime a, DateTime b) {
-    return std::trunc(a) == std::trunc(b);
 }
 
 // The reminder fires the lead before the start; a unit the organizer does not know leaves
@@ -106,46 +94,6 @@ void readAppointment(CXMLMgr& xml, XMLNode element, xAppointmentData& appointmen
     }
 }
 
-bool sameExceptions(xAppointmentData& q, xAppointmentData& d) {
-    if (q.exceptions.size() != d.exceptions.size()) {
-        return false;
-    }
-    // Each entry pairs with the first equivalent entry of the other side; a pair found
-    // equal is paired (its ids copied) even when a later entry then fails.
-    for (auto& qEntry : q.exceptions) {
-        bool found = false;
-        for (auto dEntry = d.exceptions.begin(); !found && dEntry != d.exceptions.end(); ++dEntry) {
-            found = appointmentsEquivalent(*qEntry, **dEntry);
-        }
-        if (!found) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool sameSeries(xAppointmentData& q, xAppointmentData& d) {
-    if (q.isRecurring == 0 || d.isRecurring == 0) {
-        return false;
-    }
-    if (q.repeatCode[0] != d.repeatCode[0] || q.repeatCode[1] != d.repeatCode[1]) {
-        return false;
-    }
-    if (q.interval != d.interval || q.repeatCount != d.repeatCount ||
-        !sameDay(q.patternEnd, d.patternEnd)) {
-        return false;
-    }
-    if (q.endType != d.endType || weekDaysOf(q) != weekDaysOf(d) || q.dayOfMonth != d.dayOfMonth ||
-        q.monthOfYear != d.monthOfYear || q.weekNumber != d.weekNumber ||
-        q.dayOfWeek != d.dayOfWeek) {
-        return false;
-    }
-    if (q.hasExceptions != d.hasExceptions) {
-        return false;
-    }
-    return !q.hasExceptions || sameExceptions(q, d);
-}
-
 }  // namespace
 
 void writeAppointmentDocument(CXMLMgr& xml, xAppointmentData& appointment, XMLNode element) {
@@ -197,32 +145,4 @@ ReminderLead reminderLeadOf(std::int32_t minutes) {
         }
     }
     return {minutes, 0};
-}
-
-bool appointmentsEquivalent(xAppointmentData& q, xAppointmentData& d) {
-    if (q.title != d.title) {
-        return false;
-    }
-    if (!sameInstant(q.start, d.start) || !sameInstant(q.end, d.end)) {
-        return false;
-    }
-    if (q.reminderSet != d.reminderSet || q.allDay != d.allDay) {
-        return false;
-    }
-    // The organizer keeps a lead even with the reminder off; only a set one must agree.
-    if (q.reminderSet && q.remindBefore != d.remindBefore) {
-        return false;
-    }
-    if (q.remindUnit != d.remindUnit) {
-        return false;
-    }
-    if (bufferText(q.notes) != bufferText(d.notes)) {
-        return false;
-    }
-    if ((q.isRecurring != 0 || d.isRecurring != 0) && !sameSeries(q, d)) {
-        return false;
-    }
-    q.oid = d.oid;
-    d.recId = q.recId;
-    return true;
 }

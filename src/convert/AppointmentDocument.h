@@ -1,8 +1,7 @@
 #pragma once
 // Appointments in exchange documents: the "appointment" element written from and read into
 // an appointment record, the reminder lead times (an amount and a unit in the organizer,
-// minutes on the handheld), and the test that pairs an organizer appointment with a
-// handheld one.
+// minutes on the handheld).
 
 #include <cstdint>
 
@@ -32,8 +31,3 @@ struct ReminderLead {
 };
 // The largest unit of which `minutes` holds at least one whole, and how many whole ones.
 ReminderLead reminderLeadOf(std::int32_t minutes);
-
-// Whether the organizer appointment `q` and the handheld appointment `d` are the same. When
-// they are, the handheld's oid is copied into `q` and the organizer's id into `d`; pairs of
-// exception entries found equal get the same copy, even when the whole test then fails.
-bool appointmentsEquivalent(xAppointmentData& q, xAppointmentData& d);

@@ -6,6 +6,7 @@
 #include "common/AsciiCase.h"
 #include "common/DateTime.h"
 #include "common/ExchangeNames.h"
+#include "common/Trim.h"
 #include "convert/DateElement.h"
 #include "convert/DocumentValues.h"
 
@@ -68,35 +69,11 @@ constexpr std::int32_t kMemoType = 0;
 constexpr std::int32_t kFirstStringType = 1;
 constexpr std::int32_t kLastStringType = 3;
 
-bool isBlankOrControl(char character) {
-    return static_cast<unsigned char>(character) <= ' ';
-}
-
-std::string_view trimmedOfBlanksAndControls(std::string_view text) {
-    while (!text.empty() && isBlankOrControl(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isBlankOrControl(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-std::string_view trimmedOfBlanks(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && text.back() == ' ') {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 // The text a field is sent with: memos lose the line ends and blanks the organizer keeps
 // around them, strings go as they are, and other types carry no text.
 std::string_view valueTextOf(const xAddrBookField& field) {
     if (field.fieldType == kMemoType) {
-        return trimmedOfBlanksAndControls(field.memoValue);
+        return common::trimmed(field.memoValue);
     }
     if (field.fieldType >= kFirstStringType && field.fieldType <= kLastStringType) {
         return field.stringValue;
@@ -195,6 +172,6 @@ void readContactDocument(CXMLMgr& xml, XMLNode element, xAddrBookData& contact,
             addField(contact, fieldCount++, field, value);
         }
     }
-    contact.name = std::string(trimmedOfBlanks(lastName + " " + firstName));
+    contact.name = std::string(common::trimmed(lastName + " " + firstName));
     putNamesFirst(contact.fields);
 }

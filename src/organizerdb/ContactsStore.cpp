@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/AsciiCase.h"
+#include "common/Trim.h"
 #include "organizerdb/IdList.h"
 
 namespace {
@@ -38,16 +39,8 @@ bool isDateType(std::int32_t type) {
     return type == kReminderDate || type == kDate;
 }
 
-bool isBlankOrControl(char c) {
-    return static_cast<unsigned char>(c) <= ' ';
-}
-
 std::string trimmed(std::string_view text) {
-    const auto begin = std::ranges::find_if_not(text, isBlankOrControl);
-    const auto end =
-        std::find_if_not(text.rbegin(), std::string_view::reverse_iterator(begin), isBlankOrControl)
-            .base();
-    return std::string(begin, end);
+    return std::string(common::trimmed(text));
 }
 
 // The text as lines, each ended by a carriage return and a line feed. Any of CR, LF and

@@ -11,18 +11,6 @@ namespace {
 constexpr const char* kNotesText = "select * from notes where type='1'";
 constexpr std::int64_t kNoteAttachments = 4;  // `databaseid` of the attachments of notes
 
-bool isBlankOrControl(char character) {
-    return static_cast<unsigned char>(character) <= ' ';
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isBlankOrControl(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlankOrControl(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 }  // namespace
 
 NotesStore::NotesStore(OrganizerDatabase& database, RichTextConverter& converter)
@@ -84,25 +72,6 @@ db::Query& NotesStore::OpenForWriting() {
     query.setText(kNotesText);
     query.open();
     return query;
-}
-
-bool NotesStore::NotesMatch(xNoteData& organizerNote, xNoteData& deviceNote) {
-    // Titles are compared as the handheld gets them, upper and lower case distinct as the
-    // organizer compares them.
-    if (cleanNoteTitle(organizerNote.title) != cleanNoteTitle(deviceNote.title)) {
-        return false;
-    }
-    if (comparableText(organizerNote) != comparableText(deviceNote))
-        return false;
-    organizerNote.oid = deviceNote.oid;
-    deviceNote.recId = organizerNote.recId;
-    return true;
-}
-
-std::string NotesStore::comparableText(const xNoteData& note) {
-    if (!note.content)
-        return {};
-    return std::string(trimmed(converter_.RtfToText(bufferText(note.content))));
 }
 
 void NotesStore::DeleteNoteRows(std::span<const std::int32_t> ids) {

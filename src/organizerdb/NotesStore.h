@@ -1,7 +1,6 @@
 #pragma once
 // The organizer's notes: reading the rows of `notes` into note records with their bodies as
-// RTF, writing note records back, deleting notes with their attachments, and telling whether
-// an organizer note and a handheld note are the same note.
+// RTF, writing note records back, and deleting notes with their attachments.
 
 #include <cstdint>
 #include <memory>
@@ -33,19 +32,11 @@ public:
     // stage writes its records through, opened once before the first of them.
     db::Query& OpenForWriting();
 
-    // True when the two notes have the same title, apart from the characters the handheld
-    // drops (upper and lower case distinct), and the same text, apart from formatting and
-    // surrounding blanks. Then the handheld's oid is copied into `organizerNote` and the
-    // organizer's id into `deviceNote`.
-    bool NotesMatch(xNoteData& organizerNote, xNoteData& deviceNote);
-
     // Deletes the notes with these ids and their attachments. Leaves `q_notes` closed on the
     // organizer's notes. An empty list deletes nothing.
     void DeleteNoteRows(std::span<const std::int32_t> ids);
 
 private:
-    std::string comparableText(const xNoteData& note);
-
     OrganizerDatabase& database_;
     RichTextConverter& converter_;
 };

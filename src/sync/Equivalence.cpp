@@ -1,6 +1,12 @@
 #include "sync/Equivalence.h"
 
+#include <cmath>
+#include <string>
 #include <string_view>
+
+#include "common/Trim.h"
+#include "convert/AppointmentDocument.h"
+#include "convert/NoteDocument.h"
 
 namespace {
 
@@ -10,16 +16,16 @@ void pair(Record& record, Record& item) {
     item.recId = record.recId;
 }
 
-// The text without the leading and trailing characters of code 32 or below.
-std::string_view trimmed(std::string_view text) {
-    auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-    while (!text.empty() && blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
+// Appointment dates count as the same when they agree to five decimal places of a day
+// (0.864 seconds), which absorbs the milliseconds that the handheld drops.
+constexpr double kDateSteps = 1e5;
+
+bool sameInstant(DateTime a, DateTime b) {
+    return std::llround(a * kDateSteps) == std::llround(b * kDateSteps);
+}
+
+bool sameDay(DateTime a, DateTime b) {
+    return std::trunc(a) == std::trunc(b);
 }
 
 bool samePattern(const xRecurrentObject& a, const xRecurrentObject& b) {
@@ -36,7 +42,7 @@ bool samePattern(const xRecurrentObject& a, const xRecurrentObject& b) {
 bool sameFieldValue(const xAddrBookField& a, const xAddrBookField& b) {
     switch (a.fieldType) {
         case 0:
-            return trimmed(a.memoValue) == trimmed(b.memoValue);
+            return common::trimmed(a.memoValue) == common::trimmed(b.memoValue);
         case 1:
         case 2:
         case 3:
@@ -47,6 +53,64 @@ bool sameFieldValue(const xAddrBookField& a, const xAddrBookField& b) {
         default:
             return false;
     }
+}
+
+bool sameExceptions(xAppointmentData& q, xAppointmentData& d) {
+    if (q.exceptions.size() != d.exceptions.size()) {
+        return false;
+    }
+    // Each entry pairs with the first equivalent entry of the other side; a pair found
+    // equal is paired (its ids copied) even when a later entry then fails.
+    for (auto& qEntry : q.exceptions) {
+        bool found = false;
+        for (auto dEntry = d.exceptions.begin(); !found && dEntry != d.exceptions.end(); ++dEntry) {
+            found = appointmentsEquivalent(*qEntry, **dEntry);
+        }
+        if (!found) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool sameSeries(xAppointmentData& q, xAppointmentData& d) {
+    if (q.isRecurring == 0 || d.isRecurring == 0) {
+        return false;
+    }
+    if (q.repeatCode[0] != d.repeatCode[0] || q.repeatCode[1] != d.repeatCode[1]) {
+        return false;
+    }
+    if (q.interval != d.interval || q.repeatCount != d.repeatCount ||
+        !sameDay(q.patternEnd, d.patternEnd)) {
+        return false;
+    }
+    if (q.endType != d.endType || weekDaysOf(q) != weekDaysOf(d) || q.dayOfMonth != d.dayOfMonth ||
+        q.monthOfYear != d.monthOfYear || q.weekNumber != d.weekNumber ||
+        q.dayOfWeek != d.dayOfWeek) {
+        return false;
+    }
+    if (q.hasExceptions != d.hasExceptions) {
+        return false;
+    }
+    return !q.hasExceptions || sameExceptions(q, d);
+}
+
+// A reminder's lead is the same when it is the same number of minutes, whatever unit each
+// side counts it in: 60 minutes and 1 hour ring at the same moment.
+bool sameReminder(const xAppointmentData& q, const xAppointmentData& d) {
+    if (q.reminderSet != d.reminderSet) {
+        return false;
+    }
+    // The organizer keeps a lead even with the reminder off; only a set one must agree.
+    return !q.reminderSet || reminderLeadMinutes(q.remindBefore, q.remindUnit) ==
+                                 reminderLeadMinutes(d.remindBefore, d.remindUnit);
+}
+
+std::string noteText(const xNoteData& note, RichTextConverter& converter) {
+    if (!note.content) {
+        return {};
+    }
+    return std::string(common::trimmed(converter.RtfToText(bufferText(note.content))));
 }
 
 }  // namespace
@@ -94,5 +158,36 @@ bool sameContactFields(const xAddrBookData& item, const xAddrBookData& record) {
             return false;
         }
     }
+    return true;
+}
+
+bool appointmentsEquivalent(xAppointmentData& q, xAppointmentData& d) {
+    if (q.title != d.title) {
+        return false;
+    }
+    if (!sameInstant(q.start, d.start) || !sameInstant(q.end, d.end)) {
+        return false;
+    }
+    if (q.allDay != d.allDay || !sameReminder(q, d)) {
+        return false;
+    }
+    if (bufferText(q.notes) != bufferText(d.notes)) {
+        return false;
+    }
+    if ((q.isRecurring != 0 || d.isRecurring != 0) && !sameSeries(q, d)) {
+        return false;
+    }
+    pair(q, d);
+    return true;
+}
+
+bool NotesMatch(xNoteData& organizerNote, xNoteData& deviceNote, RichTextConverter& converter) {
+    if (cleanNoteTitle(organizerNote.title) != cleanNoteTitle(deviceNote.title)) {
+        return false;
+    }
+    if (noteText(organizerNote, converter) != noteText(deviceNote, converter)) {
+        return false;
+    }
+    pair(organizerNote, deviceNote);
     return true;
 }

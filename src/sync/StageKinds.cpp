@@ -2,14 +2,14 @@
 
 #include <utility>
 
-#include "convert/AppointmentDocument.h"
 #include "devicelink/DeviceLoaders.h"
 #include "sync/Equivalence.h"
 
-NotesKind::NotesKind(KindContext context, NotesStore& store, richink::InkConverter& ink,
-                     std::string notesFolder)
+NotesKind::NotesKind(KindContext context, NotesStore& store, RichTextConverter& richText,
+                     richink::InkConverter& ink, std::string notesFolder)
     : context_(context),
       store_(store),
+      richText_(richText),
       ink_(ink),
       notesFolder_(std::move(notesFolder)),
       names_(notesFolder_) {}
@@ -33,7 +33,7 @@ RecordList<xNoteData> NotesKind::loadOrganizer() {
     return store_.LoadOrganizerNotes(context_.progress());
 }
 bool NotesKind::equivalent(xNoteData& organizerRecord, xNoteData& deviceItem) {
-    return store_.NotesMatch(organizerRecord, deviceItem);
+    return NotesMatch(organizerRecord, deviceItem, richText_);
 }
 void NotesKind::openForWriting() {
     writing_ = &store_.OpenForWriting();

@@ -31,8 +31,9 @@ struct KindContext {
 
 class NotesKind final : public StageKind<xNoteData> {
 public:
-    NotesKind(KindContext context, NotesStore& store, richink::InkConverter& ink,
-              std::string notesFolder);
+    // `richText` reads note bodies as text for the equivalence test.
+    NotesKind(KindContext context, NotesStore& store, RichTextConverter& richText,
+              richink::InkConverter& ink, std::string notesFolder);
 
     RecordKind kind() const override { return RecordKind::Notes; }
     // Without the ink converter no body can cross: the notes stage does not run.
@@ -48,6 +49,7 @@ public:
 private:
     KindContext context_;
     NotesStore& store_;
+    RichTextConverter& richText_;
     richink::InkConverter& ink_;
     std::string notesFolder_;
     NoteNames names_;

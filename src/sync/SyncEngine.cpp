@@ -177,7 +177,7 @@ RunResult SyncEngine::runStages(const SyncOptions& runOptions, DryRunCounts* cou
     MappingTable mapping(database_, link_.deviceName(), clock_);
 
     const KindContext kindContext{link_, xml, database_, reporter_};
-    NotesKind notes(kindContext, notesStore, ink_, runOptions.notesPath);
+    NotesKind notes(kindContext, notesStore, richText_, ink_, runOptions.notesPath);
     TasksKind tasks(kindContext, tasksStore);
     CalendarKind calendar(kindContext, calendarStore);
     ContactsKind contacts(kindContext, contactsStore, fieldMap_);

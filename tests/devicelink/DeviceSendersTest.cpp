@@ -17,6 +17,7 @@
 #include "common/Status.h"
 #include "common/Utf.h"
 #include "convert/AppointmentDocument.h"
+#include "sync/Equivalence.h"
 #include "devicelink/DeviceLoaders.h"
 #include "devicelink/DeviceSenders.h"
 #include "organizerdb/ContactsStore.h"

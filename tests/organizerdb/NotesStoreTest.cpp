@@ -1,4 +1,4 @@
-// The notes store against a real organizer database file, and the pairing of notes.
+// The notes store against a real organizer database file.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "NoteRecords.h"
 #include "OrganizerFile.h"
 #include "TempFolder.h"
 #include "organizerdb/NotesStore.h"
@@ -30,21 +31,6 @@ public:
         return {};
     }
 };
-
-std::string rtf(const std::string& body) {
-    return "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 " + body + "\\par}";
-}
-
-xNoteData makeNote(std::int32_t oid, std::int32_t recId, std::string title,
-                   std::optional<std::string> content) {
-    xNoteData note;
-    note.oid = oid;
-    note.recId = recId;
-    note.title = std::move(title);
-    if (content)
-        setBuffer(note.content, note.contentLength, *content);
-    return note;
-}
 
 class NotesStoreTest : public ::testing::Test {
 protected:
@@ -207,7 +193,8 @@ TEST_F(NotesStoreTest, AWrittenNoteLoadsBackWithTheSameText) {
     RecordList<xNoteData> notes = store->LoadOrganizerNotes({reporting, reporting});
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0]->title, "Round trip");
-    EXPECT_TRUE(store->NotesMatch(*notes[0], note));
+    EXPECT_EQ(converter.RtfToText(bufferText(notes[0]->content)),
+              converter.RtfToText(bufferText(note.content)));
 }
 
 TEST_F(NotesStoreTest, DeletesTheListedNotesAndTheirAttachmentsOnly) {
@@ -235,41 +222,6 @@ TEST_F(NotesStoreTest, DeletesTheListedNotesAndTheirAttachmentsOnly) {
     for (attachments->first(); !attachments->eof(); attachments->next())
         owners.emplace_back(attachments->integer("DatabaseID"), attachments->integer("OwnerID"));
     EXPECT_EQ(owners, (std::vector<std::pair<std::int64_t, std::int64_t>>{{4, kept}, {1, gone}}));
-}
-
-TEST_F(NotesStoreTest, NotesMatchByCleanedTitleAndPlainText) {
-    struct Case {
-        const char* name;
-        std::string organizerTitle;
-        std::optional<std::string> organizerBody;
-        std::string deviceTitle;
-        std::optional<std::string> deviceBody;
-        bool match;
-    };
-    const std::vector<Case> cases = {
-        {"identical", "Plan", rtf("Go"), "Plan", rtf("Go"), true},
-        {"colon and question mark dropped", "Trip: when?", rtf("Go"), "Trip when", rtf("Go"), true},
-        {"all ten dropped", "a*&?+-\"'\\:;b", rtf("Go"), "ab", rtf("Go"), true},
-        {"case only", "Shopping LIST", rtf("Go"), "shopping list", rtf("Go"), false},
-        {"dropped characters", "To-Do: Call", rtf("Go"), "ToDo Call", rtf("Go"), true},
-        {"other title", "Plan A", rtf("Go"), "Plan B", rtf("Go"), false},
-        {"a dropped character is not a blank", "a-b", rtf("Go"), "a b", rtf("Go"), false},
-        {"formatting only", "Plan", rtf("{\\b Go} {\\i now}"), "Plan", rtf("Go now"), true},
-        {"surrounding blanks", "Plan", rtf("   Go \\tab "), "Plan", rtf("Go"), true},
-        {"other text", "Plan", rtf("Go"), "Plan", rtf("Stop"), false},
-        {"text case counts", "Plan", rtf("Go"), "Plan", rtf("go"), false},
-        {"neither has content", "Plan", std::nullopt, "Plan", std::nullopt, true},
-        {"absent and blank content", "Plan", std::nullopt, "Plan", rtf("  "), true},
-        {"only one has text", "Plan", std::nullopt, "Plan", rtf("Go"), false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        xNoteData organizer = makeNote(0, 12, c.organizerTitle, c.organizerBody);
-        xNoteData device = makeNote(345, 0, c.deviceTitle, c.deviceBody);
-        EXPECT_EQ(store->NotesMatch(organizer, device), c.match);
-        EXPECT_EQ(organizer.oid, c.match ? 345 : 0);
-        EXPECT_EQ(device.recId, c.match ? 12 : 0);
-    }
 }
 
 }  // namespace

@@ -1,13 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "NoteRecords.h"
+#include "common/DateTime.h"
 #include "sync/Equivalence.h"
 
 namespace {
+
+DateTime at(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+            int millisecond = 0) {
+    return common::encodeDateTime({year, month, day, hour, minute, second, millisecond});
+}
 
 xTaskData plainTask() {
     xTaskData task;
@@ -206,6 +214,240 @@ TEST(SameContactFields, CopiesNothingAndLooksOnlyAtTheOrganizersFields) {
     EXPECT_FALSE(sameContactFields(organizer, device));
     EXPECT_EQ(organizer.oid, 0);
     EXPECT_EQ(device.recId, 0);
+}
+
+// Two records as the equivalence test meets them: the organizer's and the handheld's copy of
+// one appointment.
+struct Pair {
+    xAppointmentData q;
+    xAppointmentData d;
+
+    Pair() {
+        for (xAppointmentData* r : {&q, &d}) {
+            r->title = "Dentist";
+            r->start = at(2024, 5, 6, 10);
+            r->end = at(2024, 5, 6, 11);
+            r->reminderSet = true;
+            r->remindBefore = 15;
+            setRepeatCode(*r, "0");
+            r->endType = '0';
+        }
+        q.recId = 31;
+        d.oid = 7001;
+    }
+
+    void repeat() {
+        for (xAppointmentData* r : {&q, &d}) {
+            r->isRecurring = r == &q ? 1 : -1;
+            setRepeatCode(*r, "2");
+            setWeekDays(*r, "0101010");
+            r->interval = 1;
+            r->endType = '1';
+            r->repeatCount = 10;
+        }
+    }
+};
+
+std::unique_ptr<xAppointmentData> entry(std::string title, DateTime start) {
+    auto e = std::make_unique<xAppointmentData>();
+    e->title = std::move(title);
+    e->start = start;
+    e->end = start;
+    e->oid = static_cast<std::int32_t>(e->title.size());
+    return e;
+}
+
+TEST(AppointmentsEquivalent, ComparesWhatBothSidesKeep) {
+    struct Case {
+        const char* name;
+        std::function<void(Pair&)> change;
+        bool equivalent;
+    };
+    const Case cases[] = {
+        {"Same", [](Pair&) {}, true},
+        {"StartWithinAStep", [](Pair& p) { p.d.start = at(2024, 5, 6, 10, 0, 0, 200); }, true},
+        {"StartTwoSecondsLater", [](Pair& p) { p.d.start = at(2024, 5, 6, 10, 0, 2); }, false},
+        {"EndDiffers", [](Pair& p) { p.d.end = at(2024, 5, 6, 12); }, false},
+        {"TitleCase", [](Pair& p) { p.d.title = "dentist"; }, false},
+        {"OnlyHandheldReminds", [](Pair& p) { p.q.reminderSet = false; }, false},
+        {"AllDayDiffers", [](Pair& p) { p.d.allDay = true; }, false},
+        {"LeadDiffers", [](Pair& p) { p.d.remindBefore = 30; }, false},
+        {"LeadDiffersWithoutReminder",
+         [](Pair& p) {
+             p.q.reminderSet = p.d.reminderSet = false;
+             p.d.remindBefore = 30;
+         },
+         true},
+        {"UnitDiffersWithoutReminder",
+         [](Pair& p) {
+             p.q.reminderSet = p.d.reminderSet = false;
+             p.d.remindUnit = 1;
+         },
+         true},
+        // Leads compare in minutes, whatever unit each side counts in.
+        {"SameLeadInHours",
+         [](Pair& p) {
+             p.q.remindBefore = 60;
+             p.d.remindBefore = 1;
+             p.d.remindUnit = 1;
+         },
+         true},
+        {"NinetyMinutesIsNotAnHour",
+         [](Pair& p) {
+             p.q.remindBefore = 90;
+             p.d.remindBefore = 1;
+             p.d.remindUnit = 1;
+         },
+         false},
+        {"ReminderTimeDiffers", [](Pair& p) { p.d.reminderTime = at(2024, 5, 6, 9); }, true},
+        {"AbsentNotesAreEmpty",
+         [](Pair& p) { setBuffer(p.d.notes, p.d.notesLength, std::string("\0tail", 5)); }, true},
+        {"NotesDiffer", [](Pair& p) { setBuffer(p.d.notes, p.d.notesLength, "x"); }, false},
+        {"OnlyOneRepeats", [](Pair& p) { p.d.isRecurring = 1; }, false},
+        {"SameSeries", [](Pair& p) { p.repeat(); }, true},
+        {"SeriesCodeDiffers",
+         [](Pair& p) {
+             p.repeat();
+             setRepeatCode(p.d, "12");
+         },
+         false},
+        {"SeriesCountDiffers",
+         [](Pair& p) {
+             p.repeat();
+             p.d.repeatCount = 11;
+         },
+         false},
+        {"SeriesEndsOnTheSameDay",
+         [](Pair& p) {
+             p.repeat();
+             p.q.patternEnd = at(2024, 9, 1, 8);
+             p.d.patternEnd = at(2024, 9, 1, 17);
+         },
+         true},
+        {"SeriesEndsOnAnotherDay",
+         [](Pair& p) {
+             p.repeat();
+             p.d.patternEnd = at(2024, 9, 2);
+         },
+         false},
+        {"SeriesDaysDiffer",
+         [](Pair& p) {
+             p.repeat();
+             setWeekDays(p.d, "0101011");
+         },
+         false},
+        {"SeriesEndRuleDiffers",
+         [](Pair& p) {
+             p.repeat();
+             p.d.endType = '2';
+         },
+         false},
+        {"SeriesWeekNumberDiffers",
+         [](Pair& p) {
+             p.repeat();
+             p.d.weekNumber = 2;
+         },
+         false},
+        {"OnlyOneHasExceptions",
+         [](Pair& p) {
+             p.repeat();
+             p.d.hasExceptions = true;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        Pair pair;
+        c.change(pair);
+        EXPECT_EQ(appointmentsEquivalent(pair.q, pair.d), c.equivalent) << c.name;
+        // Only a match pairs the records.
+        EXPECT_EQ(pair.q.oid, c.equivalent ? 7001 : 0) << c.name;
+        EXPECT_EQ(pair.d.recId, c.equivalent ? 31 : 0) << c.name;
+    }
+}
+
+TEST(AppointmentsEquivalent, PairsExceptionEntriesInAnyOrder) {
+    Pair pair;
+    pair.repeat();
+    pair.q.hasExceptions = pair.d.hasExceptions = true;
+    pair.q.exceptions.push_back(entry("a", at(2024, 5, 8, 10)));
+    pair.q.exceptions.push_back(entry("bb", at(2024, 5, 10, 10)));
+    pair.d.exceptions.push_back(entry("bb", at(2024, 5, 10, 10)));
+    pair.d.exceptions.push_back(entry("a", at(2024, 5, 8, 10)));
+    pair.q.exceptions[0]->recId = 41;
+    pair.q.exceptions[1]->recId = 42;
+    pair.d.exceptions[0]->oid = 8002;
+    pair.d.exceptions[1]->oid = 8001;
+
+    EXPECT_TRUE(appointmentsEquivalent(pair.q, pair.d));
+    EXPECT_EQ(pair.q.exceptions[0]->oid, 8001);
+    EXPECT_EQ(pair.q.exceptions[1]->oid, 8002);
+    EXPECT_EQ(pair.d.exceptions[0]->recId, 42);
+    EXPECT_EQ(pair.d.exceptions[1]->recId, 41);
+}
+
+TEST(AppointmentsEquivalent, PairsMatchedEntriesEvenWhenTheSeriesDiffer) {
+    Pair pair;
+    pair.repeat();
+    pair.q.hasExceptions = pair.d.hasExceptions = true;
+    pair.q.exceptions.push_back(entry("a", at(2024, 5, 8, 10)));
+    pair.q.exceptions.push_back(entry("bb", at(2024, 5, 10, 10)));
+    pair.d.exceptions.push_back(entry("a", at(2024, 5, 8, 10)));
+    pair.d.exceptions.push_back(entry("ccc", at(2024, 5, 13, 10)));
+    pair.q.exceptions[0]->recId = 41;
+    pair.d.exceptions[0]->oid = 8001;
+
+    EXPECT_FALSE(appointmentsEquivalent(pair.q, pair.d));
+    EXPECT_EQ(pair.q.exceptions[0]->oid, 8001);
+    EXPECT_EQ(pair.d.exceptions[0]->recId, 41);
+    EXPECT_EQ(pair.q.oid, 0);
+    EXPECT_EQ(pair.d.recId, 0);
+
+    // Lists of different lengths are never searched.
+    Pair uneven;
+    uneven.repeat();
+    uneven.q.hasExceptions = uneven.d.hasExceptions = true;
+    uneven.q.exceptions.push_back(entry("a", at(2024, 5, 8, 10)));
+    uneven.d.exceptions.push_back(entry("a", at(2024, 5, 8, 10)));
+    uneven.d.exceptions.push_back(entry("a", at(2024, 5, 8, 10)));
+    uneven.d.exceptions[0]->oid = 8001;
+    EXPECT_FALSE(appointmentsEquivalent(uneven.q, uneven.d));
+    EXPECT_EQ(uneven.q.exceptions[0]->oid, 1);
+}
+
+TEST(NotesMatch, ByCleanedTitleAndPlainText) {
+    struct Case {
+        const char* name;
+        std::string organizerTitle;
+        std::optional<std::string> organizerBody;
+        std::string deviceTitle;
+        std::optional<std::string> deviceBody;
+        bool match;
+    };
+    RichTextConverter converter;
+    const std::vector<Case> cases = {
+        {"identical", "Plan", rtf("Go"), "Plan", rtf("Go"), true},
+        {"colon and question mark dropped", "Trip: when?", rtf("Go"), "Trip when", rtf("Go"), true},
+        {"all ten dropped", "a*&?+-\"'\\:;b", rtf("Go"), "ab", rtf("Go"), true},
+        {"case only", "Shopping LIST", rtf("Go"), "shopping list", rtf("Go"), false},
+        {"dropped characters", "To-Do: Call", rtf("Go"), "ToDo Call", rtf("Go"), true},
+        {"other title", "Plan A", rtf("Go"), "Plan B", rtf("Go"), false},
+        {"a dropped character is not a blank", "a-b", rtf("Go"), "a b", rtf("Go"), false},
+        {"formatting only", "Plan", rtf("{\\b Go} {\\i now}"), "Plan", rtf("Go now"), true},
+        {"surrounding blanks", "Plan", rtf("   Go \\tab "), "Plan", rtf("Go"), true},
+        {"other text", "Plan", rtf("Go"), "Plan", rtf("Stop"), false},
+        {"text case counts", "Plan", rtf("Go"), "Plan", rtf("go"), false},
+        {"neither has content", "Plan", std::nullopt, "Plan", std::nullopt, true},
+        {"absent and blank content", "Plan", std::nullopt, "Plan", rtf("  "), true},
+        {"only one has text", "Plan", std::nullopt, "Plan", rtf("Go"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        xNoteData organizer = makeNote(0, 12, c.organizerTitle, c.organizerBody);
+        xNoteData device = makeNote(345, 0, c.deviceTitle, c.deviceBody);
+        EXPECT_EQ(NotesMatch(organizer, device, converter), c.match);
+        EXPECT_EQ(organizer.oid, c.match ? 345 : 0);
+        EXPECT_EQ(device.recId, c.match ? 12 : 0);
+    }
 }
 
 }  // namespace
