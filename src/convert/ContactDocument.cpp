@@ -1,5 +1,6 @@
 #include "convert/ContactDocument.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -7,6 +8,7 @@
 #include "common/DateTime.h"
 #include "common/ExchangeNames.h"
 #include "common/Trim.h"
+#include "convert/ContactFieldTypes.h"
 #include "convert/DateElement.h"
 #include "convert/DocumentValues.h"
 
@@ -64,21 +66,25 @@ constexpr std::string_view kAnniversaryField = "AB_ANNIVESARY";
 constexpr std::string_view kLastNameField = "AB_LASTNAME";
 constexpr std::string_view kFirstNameField = "AB_FIRSTNAME";
 
-// Field types of the organizer's catalogue.
-constexpr std::int32_t kMemoType = 0;
-constexpr std::int32_t kFirstStringType = 1;
-constexpr std::int32_t kLastStringType = 3;
-
 // The text a field is sent with: memos lose the line ends and blanks the organizer keeps
 // around them, strings go as they are, and other types carry no text.
 std::string_view valueTextOf(const xAddrBookField& field) {
-    if (field.fieldType == kMemoType) {
-        return common::trimmed(field.memoValue);
-    }
-    if (field.fieldType >= kFirstStringType && field.fieldType <= kLastStringType) {
-        return field.stringValue;
+    switch (valueKindOf(field.fieldType)) {
+        case ContactValueKind::Memo:
+            return common::trimmed(field.memoValue);
+        case ContactValueKind::Text:
+            return field.stringValue;
+        case ContactValueKind::Date:
+        case ContactValueKind::None:
+            break;
     }
     return {};
+}
+
+bool hasFieldNamed(const xAddrBookData& contact, std::string_view fieldName) {
+    return std::ranges::any_of(contact.fields, [fieldName](const auto& field) {
+        return common::equalsIgnoringCase(field->fieldName, fieldName);
+    });
 }
 
 // The last name trades order numbers with the first entry and the first name with the
@@ -137,6 +143,11 @@ void writeContactDocument(CXMLMgr& xml, const xAddrBookData& contact, XMLNode el
         } else {
             appendTextElement(xml, element, name.data(), valueTextOf(*field));
         }
+    }
+    // The handheld keeps the dates a document leaves out, so a chosen anniversary that the
+    // contact no longer has is sent as the empty date, which empties the handheld's.
+    if (isSelected(kAnniversaryField) && !hasFieldNamed(contact, kAnniversaryField)) {
+        appendDateElement(xml, element, xmlname::Anniversary, 0);
     }
 }
 

@@ -40,7 +40,7 @@ inline constexpr std::string_view kUnmappedFieldText = "Поле незамап�
 
 // Appends "Oid", "Birthday", "Notes" when present and one element per chosen field, in the
 // order of the contact's fields. A chosen field without an element shows the box and is
-// left out.
+// left out. A chosen anniversary that the contact lacks goes as the empty date (year 4501).
 void writeContactDocument(CXMLMgr& xml, const xAddrBookData& contact, XMLNode element,
                           const IsFieldSelected& isSelected, win::MessageBoxes& boxes);
 

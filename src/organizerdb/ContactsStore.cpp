@@ -7,17 +7,11 @@
 
 #include "common/AsciiCase.h"
 #include "common/Trim.h"
+#include "convert/ContactFieldTypes.h"
+#include "organizerdb/DescriptionText.h"
 #include "organizerdb/IdList.h"
 
 namespace {
-
-// Kinds of field value, as the catalogue and the field rows name them.
-constexpr std::int32_t kMemo = 0;
-constexpr std::int32_t kPhone = 1;
-constexpr std::int32_t kEmail = 2;
-constexpr std::int32_t kInternet = 3;
-constexpr std::int32_t kReminderDate = 4;
-constexpr std::int32_t kDate = 5;
 
 constexpr const char* kFieldsOfContact =
     "select ContactsFieldsList.ID as ID, ContactsFieldsList.FieldName as FieldName, "
@@ -32,35 +26,15 @@ constexpr const char* kFieldsOfContact =
     "and ContactsFields.ContentsDate is null) "
     "order by ContactsFields.Rno, ContactsFields.ID";
 
-bool isStringType(std::int32_t type) {
-    return type == kPhone || type == kEmail || type == kInternet;
-}
-bool isDateType(std::int32_t type) {
-    return type == kReminderDate || type == kDate;
-}
-
 std::string trimmed(std::string_view text) {
     return std::string(common::trimmed(text));
 }
 
-// The text as lines, each ended by a carriage return and a line feed. Any of CR, LF and
-// CR LF ends a line; a last line without an end counts, an empty one after an end does not.
-std::string withLineEnds(std::string_view text) {
-    std::string result;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const auto end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            result.append(text.substr(start)).append("\r\n");
-            break;
-        }
-        result.append(text.substr(start, end - start)).append("\r\n");
-        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-    }
-    return result;
+// A text value as a column takes it: an empty text is no value.
+db::Value textOrNull(std::string_view text) {
+    return text.empty() ? db::Value{} : db::Value{std::string(text)};
 }
 
-// Ids for an in-list, built from integers only.
 db::Value dateOrNull(common::DateTime value) {
     return common::isEmptyDate(value) ? db::Value{} : db::Value{value};
 }
@@ -93,16 +67,31 @@ common::DateTime returnIn(const common::DateParts& of, int year) {
     return common::encodeDateTime(parts);
 }
 
-// The content of the current field row as it shows in the contact's title.
+// The content of the current field row as it shows in the contact's title. A text keeps its
+// line breaks as they are, so that the title shows the name the person wrote.
 std::string titlePartOf(const db::Query& fields) {
-    const auto type = static_cast<std::int32_t>(fields.integer("FieldType"));
-    if (type == kMemo)
-        return trimmed(withLineEnds(fields.text("ContentsMemo")));
-    if (isStringType(type))
-        return trimmed(fields.text("ContentsString"));
-    if (isDateType(type))
-        return common::formatShortDate(fields.real("ContentsDate"));
+    const ContactFieldType type =
+        contactFieldType(static_cast<std::int32_t>(fields.integer("FieldType")));
+    switch (type.kind) {
+        case ContactValueKind::Memo:
+        case ContactValueKind::Text:
+            return trimmed(fields.text(type.column));
+        case ContactValueKind::Date:
+            return common::formatShortDate(fields.real(type.column));
+        case ContactValueKind::None:
+            break;
+    }
     return {};
+}
+
+// The type numbers of the dates that the contact's reminder counts, as an in-list.
+std::string reminderDateTypes() {
+    std::vector<std::int32_t> numbers;
+    for (const ContactFieldType& type : kContactFieldTypes) {
+        if (type.reminds)
+            numbers.push_back(type.number);
+    }
+    return idList(numbers);
 }
 
 }  // namespace
@@ -180,12 +169,21 @@ std::unique_ptr<xAddrBookData> ContactsStore::ReadContactRow(db::Query& query, d
         field->fieldName = std::move(name);
         field->fieldType = static_cast<std::int32_t>(aux.integer("FieldType"));
         field->fieldId = static_cast<std::int32_t>(aux.integer("ID"));
-        if (field->fieldType == kMemo) {
-            field->memoValue = withLineEnds(aux.text("ContentsMemo"));
-        } else if (isStringType(field->fieldType)) {
-            field->stringValue = aux.text("ContentsString");
-        } else if (isDateType(field->fieldType)) {
-            field->dateValue = aux.real("ContentsDate");
+        // Texts are taken as they are stored, line breaks and all: what the handheld sends
+        // back must read as the same value.
+        const ContactFieldType type = contactFieldType(field->fieldType);
+        switch (type.kind) {
+            case ContactValueKind::Memo:
+                field->memoValue = aux.text(type.column);
+                break;
+            case ContactValueKind::Text:
+                field->stringValue = aux.text(type.column);
+                break;
+            case ContactValueKind::Date:
+                field->dateValue = aux.real(type.column);
+                break;
+            case ContactValueKind::None:
+                break;
         }
         contact->fields.push_back(std::move(field));
     }
@@ -225,21 +223,17 @@ std::int32_t ContactsStore::SaveContactRow(xAddrBookData* contact, db::Query& qu
     }
     query.set("Title", contact->name);
     query.set("Alarm_Action", "0");
-    if (!common::isEmptyDate(contact->birthday)) {
-        query.set("Birthday", contact->birthday);
-        if (isNew)
-            query.set("Remind_Check", "Y");
-    }
-    if (contact->notes) {
-        query.set("Description",
-                  db::Bytes(converter_.TextToDescription(bufferText(contact->notes))));
-    }
+    // The contact stands for the whole handheld contact: a birthday or notes it lacks were
+    // emptied there and are emptied here.
+    query.set("Birthday", dateOrNull(contact->birthday));
+    if (isNew && !common::isEmptyDate(contact->birthday))
+        query.set("Remind_Check", "Y");
+    writeDescriptionText(query, "Description", !isNew, bufferText(contact->notes), converter_);
     query.post();
     const auto id = query.integer("ID");
 
-    WrittenFields written;
-    if (!contact->fields.empty())
-        written = writeFields(*contact, id, aux);
+    // Run even without fields: the chosen fields the handheld no longer holds are emptied.
+    const WrittenFields written = writeFields(*contact, id, aux);
 
     query.edit();
     const auto title = trimmed(written.title);
@@ -306,16 +300,23 @@ ContactsStore::WrittenFields ContactsStore::writeFields(const xAddrBookData& con
             aux.set("FieldType", std::int64_t{field->fieldType});
             aux.set("FieldID", std::int64_t{field->fieldId});
         }
-        if (field->fieldType == kMemo) {
-            aux.set("ContentsMemo", withLineEnds(field->memoValue));
-        } else if (isStringType(field->fieldType)) {
-            aux.set("ContentsString", field->stringValue);
-            written.phone = written.phone || field->fieldType == kPhone;
-            written.email = written.email || field->fieldType == kEmail;
-            written.internet = written.internet || field->fieldType == kInternet;
-        } else if (isDateType(field->fieldType)) {
-            aux.set("ContentsDate", dateOrNull(field->dateValue));
-            aux.set("FieldType", std::int64_t{kDate});
+        // A row keeps its type: an anniversary stays a date that the reminder counts. Values
+        // are written as they came, and an empty one empties the field.
+        const ContactFieldType type = contactFieldType(field->fieldType);
+        switch (type.kind) {
+            case ContactValueKind::Memo:
+                aux.set(type.column, textOrNull(field->memoValue));
+                break;
+            case ContactValueKind::Text:
+                aux.set(type.column, textOrNull(field->stringValue));
+                if (!field->stringValue.empty())
+                    written.mark(type.flag);
+                break;
+            case ContactValueKind::Date:
+                aux.set(type.column, dateOrNull(field->dateValue));
+                break;
+            case ContactValueKind::None:
+                break;
         }
         if (titleIds.find("," + std::to_string(field->fieldId) + ",") != std::string::npos) {
             aux.set("AsTitle", "1");
@@ -355,8 +356,8 @@ common::DateTime ContactsStore::NextContactReminder(db::Query& query, db::Query&
         best = common::dateOnly(NextDate(query.real("Birthday"), lead, today));
     }
     reopen(aux,
-           "select ContentsDate from ContactsFields where OwnerID = ?1 and FieldType = 4 "
-           "and ContentsDate is not null",
+           "select ContentsDate from ContactsFields where OwnerID = ?1 and FieldType in (" +
+               reminderDateTypes() + ") and ContentsDate is not null",
            {query.integer("ID")});
     for (; !aux.eof(); aux.next()) {
         const auto day = NextDate(aux.real("ContentsDate"), lead, today);
@@ -385,13 +386,19 @@ void ContactsStore::AddDeviceField(xAddrBookData& contact, std::int32_t rno,
     field->ownerId = contact.recId;
     field->rno = rno;
     field->fieldName = std::string(fieldName);
-    if (field->fieldType == kMemo) {
-        field->memoValue = std::string(valueText);
-    } else if (isStringType(field->fieldType)) {
-        field->stringValue = std::string(valueText);
-    } else if (isDateType(field->fieldType)) {
-        // The handheld sends an empty date as blank text.
-        field->dateValue = trimmed(valueText).empty() ? 0.0 : common::parseShortDate(valueText);
+    switch (valueKindOf(field->fieldType)) {
+        case ContactValueKind::Memo:
+            field->memoValue = std::string(valueText);
+            break;
+        case ContactValueKind::Text:
+            field->stringValue = std::string(valueText);
+            break;
+        case ContactValueKind::Date:
+            // The handheld sends an empty date as blank text.
+            field->dateValue = trimmed(valueText).empty() ? 0.0 : common::parseShortDate(valueText);
+            break;
+        case ContactValueKind::None:
+            break;
     }
     contact.fields.push_back(std::move(field));
 }

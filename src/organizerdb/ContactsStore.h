@@ -17,6 +17,7 @@
 
 #include "common/Clock.h"
 #include "common/DateTime.h"
+#include "convert/ContactFieldTypes.h"
 #include "convert/Records.h"
 #include "organizerdb/FieldMap.h"
 #include "organizerdb/LoadProgress.h"
@@ -46,8 +47,10 @@ public:
     std::unique_ptr<xAddrBookData> ReadContactRow(db::Query& query, db::Query& aux);
 
     // Writes the contact into the row of its `recId`, or into a new row when there is none,
-    // and sets `recId`. `query` is open on all contacts. Returns the row's id, or 0 when
-    // `contact` is null.
+    // and sets `recId`. The contact stands for the whole handheld contact: an empty birthday,
+    // empty notes and chosen fields that it lacks or holds empty empty the organizer's (NULL).
+    // A description whose text is unchanged keeps its formatting. `query` is open on all
+    // contacts. Returns the row's id, or 0 when `contact` is null.
     std::int32_t SaveContactRow(xAddrBookData* contact, db::Query& query, db::Query& aux);
 
     // Opens the store's query on the rows its writer writes over and answers it: the query a
@@ -75,6 +78,12 @@ private:
         bool phone = false;
         bool email = false;
         bool internet = false;
+
+        void mark(ContactAddressFlag flag) {
+            phone = phone || flag == ContactAddressFlag::Phone;
+            email = email || flag == ContactAddressFlag::Email;
+            internet = internet || flag == ContactAddressFlag::Internet;
+        }
     };
 
     void writeNewContactDefaults(db::Query& query);

@@ -1,11 +1,13 @@
 #include "sync/Equivalence.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
 
 #include "common/Trim.h"
 #include "convert/AppointmentDocument.h"
+#include "convert/ContactFieldTypes.h"
 #include "convert/NoteDocument.h"
 
 namespace {
@@ -37,22 +39,43 @@ bool samePattern(const xRecurrentObject& a, const xRecurrentObject& b) {
            a.dayOfWeek == b.dayOfWeek;
 }
 
-// Whether two fields of the same name and type hold the same value; fields of a type that
-// carries no value never do.
+// Whether two fields of the same name hold the same value, read as their kind of value:
+// memos apart from the trim rule, texts exactly, dates by their day (the handheld's reader
+// keeps no time of day). Fields of a type that carries no value never do.
 bool sameFieldValue(const xAddrBookField& a, const xAddrBookField& b) {
-    switch (a.fieldType) {
-        case 0:
+    switch (valueKindOf(a.fieldType)) {
+        case ContactValueKind::Memo:
             return common::trimmed(a.memoValue) == common::trimmed(b.memoValue);
-        case 1:
-        case 2:
-        case 3:
+        case ContactValueKind::Text:
             return a.stringValue == b.stringValue;
-        case 4:
-        case 5:
-            return a.dateValue == b.dateValue;
-        default:
-            return false;
+        case ContactValueKind::Date:
+            return sameDay(a.dateValue, b.dateValue);
+        case ContactValueKind::None:
+            break;
     }
+    return false;
+}
+
+// Whether a field holds a value the handheld can tell from none. The handheld leaves out an
+// empty text and an empty date, so a field that holds one takes no part on either side. A
+// field of a type without a value still counts, and never finds a partner.
+bool holdsValue(const xAddrBookField& field) {
+    switch (valueKindOf(field.fieldType)) {
+        case ContactValueKind::Memo:
+            return !common::trimmed(field.memoValue).empty();
+        case ContactValueKind::Text:
+            return !field.stringValue.empty();
+        case ContactValueKind::Date:
+            return !common::isEmptyDate(field.dateValue);
+        case ContactValueKind::None:
+            break;
+    }
+    return true;
+}
+
+std::size_t fieldsHoldingValues(const xAddrBookData& contact) {
+    return static_cast<std::size_t>(std::ranges::count_if(
+        contact.fields, [](const auto& field) { return holdsValue(*field); }));
 }
 
 bool sameExceptions(xAppointmentData& q, xAppointmentData& d) {
@@ -136,7 +159,8 @@ bool sameTask(xTaskData& record, xTaskData& item) {
 
 bool sameContact(xAddrBookData& record, xAddrBookData& item) {
     if (record.birthday != item.birthday || bufferText(record.notes) != bufferText(item.notes) ||
-        record.fields.size() != item.fields.size() || !sameContactFields(item, record)) {
+        fieldsHoldingValues(record) != fieldsHoldingValues(item) ||
+        !sameContactFields(item, record)) {
         return false;
     }
     pair(record, item);
@@ -145,10 +169,15 @@ bool sameContact(xAddrBookData& record, xAddrBookData& item) {
 
 bool sameContactFields(const xAddrBookData& item, const xAddrBookData& record) {
     for (const auto& field : record.fields) {
+        if (!holdsValue(*field)) {
+            continue;
+        }
+        // The type's kind of value must agree, not its number: the organizer may hold an
+        // anniversary as a plain date (5) where its catalogue says a reminder date (4).
         const xAddrBookField* partner = nullptr;
         for (const auto& candidate : item.fields) {
-            if (candidate->fieldName == field->fieldName &&
-                candidate->fieldType == field->fieldType) {
+            if (holdsValue(*candidate) && candidate->fieldName == field->fieldName &&
+                valueKindOf(candidate->fieldType) == valueKindOf(field->fieldType)) {
                 partner = candidate.get();
                 break;
             }

@@ -205,6 +205,20 @@ TEST_F(ContactDocument, WritesEachFieldByItsType) {
     EXPECT_TRUE(boxes_.messages.empty());
 }
 
+// The handheld keeps a date that a document leaves out: a chosen anniversary the contact
+// no longer has goes as the empty date, so that it is emptied there too.
+TEST_F(ContactDocument, ChosenAnniversaryTheContactLacksIsSentEmpty) {
+    xAddrBookData contact;
+    addField(contact, field("AB_LASTNAME", 1, "Lee"));
+    const std::u16string head =
+        u"<contact><Oid>0</Oid><Birthday>" + std::u16string(kNoDate) + u"</Birthday>";
+
+    EXPECT_EQ(written(contact, {"AB_LASTNAME", "ab_annivesary"}),
+              head + u"<LastName>Lee</LastName><Anniversary>" + std::u16string(kNoDate) +
+                  u"</Anniversary></contact>");
+    EXPECT_EQ(written(contact, {"AB_LASTNAME"}), head + u"<LastName>Lee</LastName></contact>");
+}
+
 TEST_F(ContactDocument, ChosenFieldWithoutElementShowsTheBoxAndTheRestIsSent) {
     xAddrBookData contact;
     contact.oid = 3;

@@ -177,17 +177,15 @@ TEST(KindsTest, AContactTravelsWithItsFieldsBothWays) {
     EXPECT_EQ(row->text("HasInternet"), "N");
     EXPECT_EQ(fieldsOf(world, id),
               (std::map<std::string, std::string>{
-                  {"First Name", "Ann\r\n"},
-                  {"Last Name", "Lee\r\n"},
-                  {"Company", "Brackenfold Ltd\r\n"},
+                  {"First Name", "Ann"},
+                  {"Last Name", "Lee"},
+                  {"Company", "Brackenfold Ltd"},
                   {"Mobile Phone", "+44 7700 900123"},
                   {"E-mail", "ann@example.org"},
                   {"Anniversary", "date " + std::to_string(at(2005, 9, 17))}}));
     EXPECT_EQ(world.pairOf(0, id)->oid, oid);
 
-    // The anniversary is stored as a date field of type 5 while the handheld's catalogue
-    // type is 4, so the two contacts never pair by equivalence: "Both" writes the handheld's
-    // version again, with the same values.
+    // The two contacts now pair by equivalence: "Both" moves nothing and the values stay.
     const auto fields = fieldsOf(world, id);
     ASSERT_EQ(world.sync({"--kinds", "contacts", "--direction", "2"}).exitStatus, 0);
     EXPECT_EQ(fieldsOf(world, id), fields);

@@ -290,7 +290,7 @@ TEST_F(ContactsStoreTest, LoadsContactsWithTheirChosenFields) {
     EXPECT_FALSE(first.notes.has_value());
     ASSERT_EQ(first.fields.size(), 3u);
     EXPECT_EQ(first.fields[0]->fieldName, "AB_FIRSTNAME");
-    EXPECT_EQ(first.fields[0]->memoValue, "Ann\r\nMarie\r\n");
+    EXPECT_EQ(first.fields[0]->memoValue, "Ann\r\nMarie");
     EXPECT_EQ(first.fields[0]->ownerId, ann);
     EXPECT_EQ(first.fields[1]->fieldName, "AB_WORKTEL");
     EXPECT_EQ(first.fields[1]->stringValue, "555-1");
@@ -333,17 +333,17 @@ TEST_F(ContactsStoreTest, NewContactFromTheHandheldGetsDefaultsFlagsAndReminder)
     EXPECT_EQ(row->integer("Remind_Before"), 3);
     EXPECT_EQ(row->real("Modified"), now);
     EXPECT_EQ(row->text("Remind_Check"), "Y");
-    // The birthday (10 July) is not the next date to remind of: the anniversary (1 July)
-    // is, but a date written back no longer counts as an anniversary (type 5).
-    EXPECT_EQ(row->real("Remind"), date(2023, 7, 7) + 8.0 / 24.0);
+    // The anniversary (1 July) comes before the birthday (10 July), three days ahead: it
+    // keeps its catalogue type 4, which the reminder counts.
+    EXPECT_EQ(row->real("Remind"), date(2023, 6, 28) + 8.0 / 24.0);
 
     const auto rows = fieldRows(id);
     ASSERT_EQ(rows.size(), 4u);
     for (std::size_t i = 0; i < rows.size(); ++i)
         EXPECT_EQ(rows[i].rno, std::int64_t(i));
-    EXPECT_EQ(rows[0].memo, "Ann\r\n");
+    EXPECT_EQ(rows[0].memo, "Ann");
     EXPECT_EQ(rows[1].text, "555-1");
-    EXPECT_EQ(rows[3].type, 5);
+    EXPECT_EQ(rows[3].type, 4);
     EXPECT_EQ(rows[3].day, date(2001, 7, 1));
 }
 
@@ -460,26 +460,109 @@ TEST_F(ContactsStoreTest, WithoutResolvedIdsNoValueIsCleared) {
     EXPECT_EQ(rows[1].text, "555-1");
 }
 
-TEST_F(ContactsStoreTest, ContactWithoutFieldsKeepsItsRows) {
+// A handheld contact stands for the whole contact: what it no longer holds (a birthday,
+// notes, chosen fields, an empty text or date) is emptied here, NULL and never 0.0; fields
+// that are not chosen keep their values.
+TEST_F(ContactsStoreTest, ValuesTheHandheldClearedAreEmptied) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> deviceFields;
+    };
+    const Case cases[] = {
+        {"no fields at all", {}},
+        {"fields left out", {{"AB_LASTNAME", "Lee"}}},
+        {"fields sent empty",
+         {{"AB_LASTNAME", "Lee"}, {"AB_FIRSTNAME", ""}, {"AB_WORKTEL", ""}, {"AB_ANNIVESARY", ""}}},
+    };
     store().ResolveFieldIds();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto id = addContact("Lee Ann", date(1980, 5, 4));
+        addField(id, 0, "First Name", 0, std::string("Ann"), {}, {});
+        addField(id, 1, "Business Phone", 1, {}, std::string("555-1"), {});
+        addField(id, 2, "Anniversary", 4, {}, {}, date(2001, 2, 14));
+        addField(id, 3, "Company", 0, std::string("Acme"), {}, {});
+        execute("update contacts set Description = ?1, HasPhone = 'Y' where ID = ?2",
+                {db::Bytes(converter.TextToDescription("call back")), id});
+        xAddrBookData contact;
+        contact.recId = static_cast<std::int32_t>(id);
+        contact.name = "Lee";
+        for (const auto& [name, value] : c.deviceFields)
+            store().AddDeviceField(contact, 0, name, value);
+
+        save(contact);
+
+        const auto row = contactRow(id);
+        EXPECT_TRUE(row->isNull("Birthday"));
+        EXPECT_TRUE(row->isNull("Description"));
+        EXPECT_TRUE(row->isNull("Remind"));
+        EXPECT_EQ(row->text("HasPhone"), "N");
+        const auto rows = fieldRows(id);
+        ASSERT_GE(rows.size(), 4u);
+        for (const FieldRow& field : rows) {
+            if (field.fieldId == catalogueId("Company")) {
+                EXPECT_EQ(field.memo, "Acme");
+            } else if (field.fieldId == catalogueId("Last Name")) {
+                EXPECT_EQ(field.memo, "Lee");
+            } else {
+                EXPECT_FALSE(field.memo || field.text || field.day) << field.fieldId;
+            }
+        }
+    }
+}
+
+// The handheld holds notes as plain text: a formatted description whose text came back
+// unchanged keeps its formatting, byte for byte; a changed text replaces it.
+TEST_F(ContactsStoreTest, DescriptionIsReplacedOnlyWhenItsTextChanged) {
+    const db::Bytes description = converter.RtfToDescription(
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Courier New;}}{\\colortbl;\\red255\\green0\\blue0;}"
+        "\\f0\\cf1\\b Tea\\b0\\par Milk\\par}");
+    const std::string text = converter.DescriptionToText(description);
+    ASSERT_EQ(text.substr(0, 8), "Tea\nMilk");
+    ASSERT_NE(converter.TextToDescription(text), description);
     const auto id = addContact("Ann");
-    execute("update contacts set HasPhone = 'Y' where ID = ?1", {id});
-    addField(id, 7, "Business Phone", 1, {}, std::string("555-1"), {});
+    execute("update contacts set Description = ?1 where ID = ?2", {description, id});
+
     xAddrBookData contact;
     contact.recId = static_cast<std::int32_t>(id);
-    contact.name = "Ann Lee";
-
+    setBuffer(contact.notes, contact.notesLength, text);
     save(contact);
+    EXPECT_EQ(contactRow(id)->bytes("Description"), description);
 
-    const auto rows = fieldRows(id);
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].rno, 7);
-    EXPECT_EQ(rows[0].text, "555-1");
-    const auto row = contactRow(id);
-    EXPECT_EQ(row->text("Title"), "Ann Lee");
-    EXPECT_EQ(row->text("HasPhone"), "N");
-    EXPECT_EQ(row->text("HasEmail"), "N");
-    EXPECT_EQ(row->text("HasInternet"), "N");
+    setBuffer(contact.notes, contact.notesLength, "changed");
+    save(contact);
+    EXPECT_EQ(converter.DescriptionToText(contactRow(id)->bytes("Description")), "changed");
+}
+
+// Values written from the handheld read back as they were sent: line breaks stay as they
+// are, an anniversary stays the reminder date of the catalogue.
+TEST_F(ContactsStoreTest, WrittenValuesReadBackUnchanged) {
+    store().ResolveFieldIds();
+    xAddrBookData sent;
+    sent.name = "Lee Ann";
+    setBuffer(sent.notes, sent.notesLength, "line one\nline two");
+    store().AddDeviceField(sent, 0, "AB_LASTNAME", "Lee");
+    store().AddDeviceField(sent, 1, "AB_FIRSTNAME", "Ann\nMarie");
+    store().AddDeviceField(sent, 2, "AB_SPOUSE", "Bo\r\nBob");
+    store().AddDeviceField(sent, 3, "AB_WORKTEL", "555-1");
+    store().AddDeviceField(sent, 4, "AB_ANNIVESARY", "2001-02-14");
+    const auto id = save(sent);
+    database->q_addrbook.close();
+    database->q_addrbook.setText("select * from contacts where ID = " + std::to_string(id));
+    database->q_addrbook.open();
+
+    const auto read = store().ReadContactRow(database->q_addrbook, database->q_ab_fields);
+
+    ASSERT_EQ(read->fields.size(), sent.fields.size());
+    EXPECT_EQ(bufferText(read->notes), "line one\nline two");
+    for (std::size_t i = 0; i < sent.fields.size(); ++i) {
+        SCOPED_TRACE(sent.fields[i]->fieldName);
+        EXPECT_EQ(read->fields[i]->fieldName, sent.fields[i]->fieldName);
+        EXPECT_EQ(read->fields[i]->fieldType, sent.fields[i]->fieldType);
+        EXPECT_EQ(read->fields[i]->memoValue, sent.fields[i]->memoValue);
+        EXPECT_EQ(read->fields[i]->stringValue, sent.fields[i]->stringValue);
+        EXPECT_EQ(read->fields[i]->dateValue, sent.fields[i]->dateValue);
+    }
 }
 
 TEST_F(ContactsStoreTest, SaveWithoutContactWritesNothing) {

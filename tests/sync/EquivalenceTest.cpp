@@ -171,6 +171,44 @@ TEST(SameContact, ComparesBirthdayNotesAndFields) {
              addField(d, "AB_ANNIVESARY", 4, "", 40001.0);
          },
          false},
+        // The organizer may hold an anniversary as a plain date (5) where the catalogue
+        // types it as a reminder date (4); the kind of value is what must agree.
+        {"date types 4 and 5 are both dates",
+         [](xAddrBookData& q, xAddrBookData& d) {
+             addField(q, "AB_ANNIVESARY", 5, "", 40000.0);
+             addField(d, "AB_ANNIVESARY", 4, "", 40000.0);
+         },
+         true},
+        // The handheld's reader keeps the day of a date field only.
+        {"date values differ in the time of day only",
+         [](xAddrBookData& q, xAddrBookData& d) {
+             addField(q, "AB_ANNIVESARY", 4, "", 40000.75);
+             addField(d, "AB_ANNIVESARY", 4, "", 40000.0);
+         },
+         true},
+        // The handheld leaves out an empty text or date: such a field is none.
+        {"empty values are no fields",
+         [](xAddrBookData& q, xAddrBookData& d) {
+             addField(q, "AB_FIRSTNAME", 0, "Ann");
+             addField(q, "AB_WORKTEL", 1, "");
+             addField(q, "AB_SPOUSE", 0, " \r\n");
+             addField(q, "AB_ANNIVESARY", 4, "", 0.0);
+             addField(d, "AB_EMAIL", 2, "");
+             addField(d, "AB_FIRSTNAME", 0, "Ann");
+         },
+         true},
+        {"a value against an empty one",
+         [](xAddrBookData& q, xAddrBookData& d) {
+             addField(q, "AB_WORKTEL", 1, "555");
+             addField(d, "AB_WORKTEL", 1, "");
+         },
+         false},
+        {"line breaks are compared as they are",
+         [](xAddrBookData& q, xAddrBookData& d) {
+             addField(q, "AB_FIRSTNAME", 0, "Ann\r\nMarie\r\n");
+             addField(d, "AB_FIRSTNAME", 0, "Ann\nMarie");
+         },
+         false},
         {"different field counts",
          [](xAddrBookData& q, xAddrBookData& d) {
              addField(q, "AB_FIRSTNAME", 1, "Ann");
