@@ -185,35 +185,23 @@ public:
         return values;
     }
 
-    void write(e2e::SyncWorld& world, Side side, const Values& values, bool isNew) override {
-        if (side == Side::Organizer) {
-            writeOrganizer(world, values, isNew);
-        } else {
-            writeHandheld(values, isNew);
-        }
+protected:
+    void removeFromOrganizer(e2e::SyncWorld& world, const std::string& key) override {
+        // The organizer deletes a series with its exception rows.
+        world.execute("delete from calendar where ID = ?1 or OwnerID = ?1",
+                      {organizerId(world, key)});
+    }
+    void removeFromHandheld(const std::string& key) override {
+        deleteHandheldItem(poom::kFolderCalendar, "Subject", key);
     }
 
-    void remove(e2e::SyncWorld& world, Side side, const std::string& key) override {
-        if (side == Side::Organizer) {
-            // The organizer deletes a series with its exception rows.
-            const std::int64_t id = organizerId(world, key);
-            world.execute("delete from calendar where ID = ?1 or OwnerID = ?1", {id});
-        } else {
-            e2e::SyncWorld::Store store;
-            store.find(poom::kFolderCalendar, handheldOid(store, key))->Delete();
-        }
+    std::vector<Values> readOrganizer(e2e::SyncWorld& world) override {
+        return readRows(world,
+                        "select * from calendar where Type is null and Deleted is null order by ID",
+                        [&](db::Query& row) { return readOrganizerRow(world, row); });
     }
-
-    std::vector<Values> read(e2e::SyncWorld& world, Side side) override {
+    std::vector<Values> readHandheld() override {
         std::vector<Values> items;
-        if (side == Side::Organizer) {
-            for (auto row = world.select("select * from calendar where Type is null and Deleted "
-                                         "is null order by ID");
-                 !row->eof(); row->next()) {
-                items.push_back(readOrganizerRow(world, *row));
-            }
-            return items;
-        }
         e2e::SyncWorld::Store store;
         for (poom::PimItem& item : store.all(poom::kFolderCalendar)) {
             const bool reminder = item.Flag("ReminderSet");
@@ -307,7 +295,7 @@ private:
 
 
 
-    void writeOrganizer(e2e::SyncWorld& world, const Values& values, bool isNew) {
+    void writeOrganizer(e2e::SyncWorld& world, const Values& values, bool isNew) override {
         const std::vector<Exception> exceptions = parseExceptions(values.at("exceptions"));
         const std::string& reminder = values.at("reminder");
         std::int64_t amount = 15;
@@ -409,7 +397,7 @@ private:
         return values;
     }
 
-    void writeHandheld(const Values& values, bool isNew) {
+    void writeHandheld(const Values& values, bool isNew) override {
         e2e::SyncWorld::Store store;
         auto fill = [&](poom::PimItem& item) {
             const DateTime start = parseDateTime(values.at("start"));

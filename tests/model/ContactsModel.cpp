@@ -58,11 +58,8 @@ public:
         return values;
     }
 
-    void write(e2e::SyncWorld& world, Side side, const Values& values, bool isNew) override {
-        if (side == Side::Organizer) {
-            writeOrganizer(world, values, isNew);
-            return;
-        }
+protected:
+    void writeHandheld(const Values& values, bool isNew) override {
         e2e::SyncWorld::Store store;
         auto fill = [&](poom::PimItem& contact) {
             for (const FieldRow& field : kFields) {
@@ -78,31 +75,29 @@ public:
         if (isNew) {
             store.add(poom::kFolderContacts, fill);
         } else {
-            store.change(poom::kFolderContacts, handheldOid(store, keyOf(values.at("last"))), fill);
+            store.change(poom::kFolderContacts,
+                         handheldOidOf(store, poom::kFolderContacts, "LastName",
+                                       keyOf(values.at("last"))),
+                         fill);
         }
     }
 
-    void remove(e2e::SyncWorld& world, Side side, const std::string& key) override {
-        if (side == Side::Organizer) {
-            const std::int64_t id = organizerId(world, key);
-            world.execute("delete from ContactsFields where OwnerID = ?1", {id});
-            world.execute("delete from contacts where ID = ?1", {id});
-        } else {
-            e2e::SyncWorld::Store store;
-            store.find(poom::kFolderContacts, handheldOid(store, key))->Delete();
-        }
+    void removeFromOrganizer(e2e::SyncWorld& world, const std::string& key) override {
+        const std::int64_t id = organizerId(world, key);
+        world.execute("delete from ContactsFields where OwnerID = ?1", {id});
+        world.execute("delete from contacts where ID = ?1", {id});
+    }
+    void removeFromHandheld(const std::string& key) override {
+        deleteHandheldItem(poom::kFolderContacts, "LastName", key);
     }
 
-    std::vector<Values> read(e2e::SyncWorld& world, Side side) override {
+    std::vector<Values> readOrganizer(e2e::SyncWorld& world) override {
+        return readRows(world,
+                        "select * from contacts where Type = '1' and Deleted is null order by ID",
+                        [&](db::Query& row) { return readOrganizerRow(world, row); });
+    }
+    std::vector<Values> readHandheld() override {
         std::vector<Values> items;
-        if (side == Side::Organizer) {
-            for (auto row = world.select(
-                     "select * from contacts where Type = '1' and Deleted is null order by ID");
-                 !row->eof(); row->next()) {
-                items.push_back(readOrganizer(world, *row));
-            }
-            return items;
-        }
         e2e::SyncWorld::Store store;
         for (const poom::PimItem& contact : store.all(poom::kFolderContacts)) {
             Values values;
@@ -141,16 +136,13 @@ private:
         return randomWords(random, name == "notes" ? 4 : 1);
     }
 
-    static std::int64_t organizerId(e2e::SyncWorld& world, const std::string& key) {
-        for (const Values& values : ContactsModel().read(world, Side::Organizer)) {
+    std::int64_t organizerId(e2e::SyncWorld& world, const std::string& key) {
+        for (const Values& values : readOrganizer(world)) {
             if (keyOf(values.at("last")) == key) {
                 return std::stoll(values.at("id"));
             }
         }
         throw std::runtime_error("no contact " + key + " in the organizer");
-    }
-    static std::int32_t handheldOid(e2e::SyncWorld::Store& store, const std::string& key) {
-        return handheldOidOf(store, poom::kFolderContacts, "LastName", key);
     }
 
     struct CatalogueField {
@@ -164,7 +156,7 @@ private:
         return {row->integer("ID"), row->integer("FieldType")};
     }
 
-    void writeOrganizer(e2e::SyncWorld& world, const Values& values, bool isNew) {
+    void writeOrganizer(e2e::SyncWorld& world, const Values& values, bool isNew) override {
         const std::int64_t id = writeRow(
             world, "contacts",
             {{"OwnerID", std::int64_t{0}},
@@ -200,7 +192,7 @@ private:
         }
     }
 
-    static Values readOrganizer(e2e::SyncWorld& world, db::Query& row) {
+    static Values readOrganizerRow(e2e::SyncWorld& world, db::Query& row) {
         Values values{{"id", std::to_string(row.integer("ID"))}};
         for (const FieldRow& field : kFields) {
             values[field.value] = "";

@@ -1,6 +1,7 @@
 #include "ModelKind.h"
 
 #include "common/Clock.h"
+#include "platform/device/FileSystem.h"
 
 namespace model {
 
@@ -88,6 +89,22 @@ std::int64_t organizerIdOf(e2e::SyncWorld& world, const std::string& sql,
         }
     }
     throw std::runtime_error("no record " + key + " in the organizer");
+}
+
+std::vector<std::uint8_t> handheldFile(const std::u16string& path) {
+    device::File file;
+    std::vector<std::uint8_t> bytes(1 << 20);
+    std::size_t got = 0;
+    if (device::openExisting(path, file) == 0) {
+        file.read(bytes, got);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+void deleteHandheldItem(int folder, const std::string& property, const std::string& key) {
+    e2e::SyncWorld::Store store;
+    store.find(folder, handheldOidOf(store, folder, property, key))->Delete();
 }
 
 std::int32_t handheldOidOf(e2e::SyncWorld::Store& store, int folder, const std::string& property,

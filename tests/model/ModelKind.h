@@ -36,10 +36,32 @@ public:
 
     // --- The two sides --------------------------------------------------------------------
     // Adds the item (isNew) or writes its values over the item with its key.
-    virtual void write(e2e::SyncWorld& world, Side side, const Values& values, bool isNew) = 0;
-    virtual void remove(e2e::SyncWorld& world, Side side, const std::string& key) = 0;
+    void write(e2e::SyncWorld& world, Side side, const Values& values, bool isNew) {
+        if (side == Side::Organizer) {
+            writeOrganizer(world, values, isNew);
+        } else {
+            writeHandheld(values, isNew);
+        }
+    }
+    void remove(e2e::SyncWorld& world, Side side, const std::string& key) {
+        if (side == Side::Organizer) {
+            removeFromOrganizer(world, key);
+        } else {
+            removeFromHandheld(key);
+        }
+    }
     // Every item of the kind on a side, its values as the model writes them.
-    virtual std::vector<Values> read(e2e::SyncWorld& world, Side side) = 0;
+    std::vector<Values> read(e2e::SyncWorld& world, Side side) {
+        return side == Side::Organizer ? readOrganizer(world) : readHandheld();
+    }
+
+protected:
+    virtual void writeOrganizer(e2e::SyncWorld& world, const Values& values, bool isNew) = 0;
+    virtual void writeHandheld(const Values& values, bool isNew) = 0;
+    virtual void removeFromOrganizer(e2e::SyncWorld& world, const std::string& key) = 0;
+    virtual void removeFromHandheld(const std::string& key) = 0;
+    virtual std::vector<Values> readOrganizer(e2e::SyncWorld& world) = 0;
+    virtual std::vector<Values> readHandheld() = 0;
 };
 
 std::unique_ptr<ModelKind> tasksModel();
@@ -78,6 +100,21 @@ void readDescription(db::Query& row, std::string& text, std::string& format);
 // The id of the row of `sql` (selecting ID and a label column) whose label has `key`.
 std::int64_t organizerIdOf(e2e::SyncWorld& world, const std::string& sql,
                            const std::string& labelColumn, const std::string& key);
+// The bytes of a handheld file; none when it cannot be read.
+std::vector<std::uint8_t> handheldFile(const std::u16string& path);
+
+// Every row of `sql`, read by `readRow`.
+template <typename ReadRow>
+std::vector<Values> readRows(e2e::SyncWorld& world, const std::string& sql, ReadRow readRow) {
+    std::vector<Values> items;
+    for (auto row = world.select(sql); !row->eof(); row->next()) {
+        items.push_back(readRow(*row));
+    }
+    return items;
+}
+
+// Deletes the handheld item of a folder whose label property has `key`.
+void deleteHandheldItem(int folder, const std::string& property, const std::string& key);
 // The OID of the handheld item of a folder whose label property has `key`.
 std::int32_t handheldOidOf(e2e::SyncWorld::Store& store, int folder, const std::string& property,
                            const std::string& key);

@@ -63,69 +63,58 @@ public:
         return values;
     }
 
-    void write(e2e::SyncWorld& world, Side side, const Values& values, bool isNew) override {
-        const BodyFormat format = values.at("format") == "rich"   ? BodyFormat::Rich
-                                  : values.at("format") == "bold" ? BodyFormat::Bold
-                                                                  : BodyFormat::Plain;
-        if (side == Side::Organizer) {
-            std::vector<std::uint8_t> description = descriptionRvf(values.at("text"), format);
-            writeRow(world, "notes",
-                     {{"Type", "1"},
-                      {"HasAttachment", "N"},
-                      {"Title", values.at("title")},
-                      {"Description", db::Bytes(description.begin(), description.end())},
-                      {"Modified", isNew ? madeModified() : editedModified()}},
-                     isNew ? 0 : organizerId(world, keyOf(values.at("title"))));
-            return;
-        }
+protected:
+    void writeOrganizer(e2e::SyncWorld& world, const Values& values, bool isNew) override {
+        std::vector<std::uint8_t> description = descriptionRvf(values.at("text"), formatOf(values));
+        writeRow(world, "notes",
+                 {{"Type", "1"},
+                  {"HasAttachment", "N"},
+                  {"Title", values.at("title")},
+                  {"Description", db::Bytes(description.begin(), description.end())},
+                  {"Modified", isNew ? madeModified() : editedModified()}},
+                 isNew ? 0 : organizerId(world, keyOf(values.at("title"))));
+    }
+    void writeHandheld(const Values& values, bool) override {
         // An empty body is an empty file, as the handheld's own app leaves a note it never
         // wrote into.
-        const std::vector<std::uint8_t> ink =
-            values.at("text").empty() ? std::vector<std::uint8_t>{} : noteInk(values.at("text"), format);
+        const std::vector<std::uint8_t> ink = values.at("text").empty()
+                                                  ? std::vector<std::uint8_t>{}
+                                                  : noteInk(values.at("text"), formatOf(values));
         device::File file;
         if (device::createAlways(notePath(values.at("title")), file) != 0 || file.write(ink) != 0) {
             throw std::runtime_error("cannot write the note " + values.at("title"));
         }
     }
 
-    void remove(e2e::SyncWorld& world, Side side, const std::string& key) override {
-        if (side == Side::Organizer) {
-            world.execute("delete from notes where ID = ?1", {organizerId(world, key)});
-            return;
-        }
-        for (const Values& values : read(world, Side::Handheld)) {
+    void removeFromOrganizer(e2e::SyncWorld& world, const std::string& key) override {
+        world.execute("delete from notes where ID = ?1", {organizerId(world, key)});
+    }
+    void removeFromHandheld(const std::string& key) override {
+        for (const Values& values : readHandheld()) {
             if (keyOf(values.at("title")) == key) {
                 device::deleteFile(notePath(values.at("title")));
             }
         }
     }
 
-    std::vector<Values> read(e2e::SyncWorld& world, Side side) override {
+    std::vector<Values> readOrganizer(e2e::SyncWorld& world) override {
+        return readRows(world, "select * from notes where Type = '1' and Deleted is null order by ID",
+                        [](db::Query& row) {
+                            Values values{{"title", row.text("Title")}};
+                            readDescription(row, values["text"], values["format"]);
+                            values["text"] = trimmed(values["text"]);
+                            return values;
+                        });
+    }
+    std::vector<Values> readHandheld() override {
         std::vector<Values> items;
-        if (side == Side::Organizer) {
-            for (auto row = world.select("select * from notes where Type = '1' and Deleted is "
-                                         "null order by ID");
-                 !row->eof(); row->next()) {
-                Values values{{"title", row->text("Title")}, {"text", ""}, {"format", "plain"}};
-                readDescription(*row, values["text"], values["format"]);
-                values["text"] = trimmed(values["text"]);
-                items.push_back(std::move(values));
-            }
-            return items;
-        }
         device::FileSearch search(std::u16string(kFolder) + u"*.pwi");
         for (bool more = search.error() == 0; more; more = search.next()) {
             const std::u16string& name = search.entry().name;
             Values values{{"title", common::utf16ToUtf8(name.substr(0, name.size() - 4))},
                           {"text", ""},
                           {"format", "plain"}};
-            device::File file;
-            std::vector<std::uint8_t> bytes(1 << 20);
-            std::size_t got = 0;
-            if (device::openExisting(std::u16string(kFolder) + name, file) == 0) {
-                file.read(bytes, got);
-            }
-            bytes.resize(got);
+            const std::vector<std::uint8_t> bytes = handheldFile(std::u16string(kFolder) + name);
             if (!bytes.empty() && !readInk(bytes, values["text"], values["format"])) {
                 values["text"] = "(damaged note)";
             }
@@ -136,6 +125,12 @@ public:
     }
 
 private:
+    static BodyFormat formatOf(const Values& values) {
+        return values.at("format") == "rich"   ? BodyFormat::Rich
+               : values.at("format") == "bold" ? BodyFormat::Bold
+                                               : BodyFormat::Plain;
+    }
+
     static void setBody(Random& random, Values& values, Side side) {
         const int shape = random.below(10);
         values["format"] = "plain";

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "ModelValues.h"
+#include "ModelKind.h"
 #include "common/Utf.h"
 #include "platform/device/FileSystem.h"
 
@@ -117,13 +117,7 @@ std::vector<std::string> handheldDump() {
     const std::u16string folder = u"\\My Documents\\";
     device::FileSearch search(folder + u"*.pwi");
     for (bool more = search.error() == 0; more; more = search.next()) {
-        device::File file;
-        std::vector<std::uint8_t> bytes(1 << 20);
-        std::size_t got = 0;
-        if (device::openExisting(folder + search.entry().name, file) == 0) {
-            file.read(bytes, got);
-        }
-        bytes.resize(got);
+        const std::vector<std::uint8_t> bytes = handheldFile(folder + search.entry().name);
         lines.push_back("note " + common::utf16ToUtf8(search.entry().name) +
                         " oid=" + std::to_string(search.entry().objectId) +
                         " bytes=" + fingerprint(bytes));

@@ -126,33 +126,20 @@ public:
         return values;
     }
 
-    void write(e2e::SyncWorld& world, Side side, const Values& values, bool isNew) override {
-        if (side == Side::Organizer) {
-            writeOrganizer(world, values, isNew);
-        } else {
-            writeHandheld(values, isNew);
-        }
+protected:
+    void removeFromOrganizer(e2e::SyncWorld& world, const std::string& key) override {
+        world.execute("delete from tasks where ID = ?1", {organizerId(world, key)});
+    }
+    void removeFromHandheld(const std::string& key) override {
+        deleteHandheldItem(poom::kFolderTasks, "Subject", key);
     }
 
-    void remove(e2e::SyncWorld& world, Side side, const std::string& key) override {
-        if (side == Side::Organizer) {
-            world.execute("delete from tasks where ID = ?1", {organizerId(world, key)});
-        } else {
-            e2e::SyncWorld::Store store;
-            store.find(poom::kFolderTasks, handheldOid(store, key))->Delete();
-        }
+    std::vector<Values> readOrganizer(e2e::SyncWorld& world) override {
+        return readRows(world, "select * from tasks where Type = '1' and Deleted is null order by ID",
+                        readOrganizerRow);
     }
-
-    std::vector<Values> read(e2e::SyncWorld& world, Side side) override {
+    std::vector<Values> readHandheld() override {
         std::vector<Values> items;
-        if (side == Side::Organizer) {
-            for (auto row = world.select(
-                     "select * from tasks where Type = '1' and Deleted is null order by ID");
-                 !row->eof(); row->next()) {
-                items.push_back(readOrganizerRow(*row));
-            }
-            return items;
-        }
         e2e::SyncWorld::Store store;
         for (poom::PimItem& task : store.all(poom::kFolderTasks)) {
             Values values{{"title", task.Text("Subject")},
@@ -198,7 +185,7 @@ private:
 
 
 
-    void writeOrganizer(e2e::SyncWorld& world, const Values& values, bool isNew) {
+    void writeOrganizer(e2e::SyncWorld& world, const Values& values, bool isNew) override {
         const bool reminder = !values.at("reminder").empty();
         std::vector<std::pair<std::string, db::Value>> columns{
             {"Type", "1"},
@@ -241,7 +228,7 @@ private:
         return values;
     }
 
-    void writeHandheld(const Values& values, bool isNew) {
+    void writeHandheld(const Values& values, bool isNew) override {
         e2e::SyncWorld::Store store;
         auto fill = [&](poom::PimItem& task) {
             task.SetText("Subject", values.at("title"));
