@@ -1,6 +1,7 @@
 #include "convert/NoteDocument.h"
 
 #include <algorithm>
+#include <charconv>
 #include <span>
 #include <vector>
 
@@ -37,6 +38,33 @@ std::string cleanNoteTitle(std::string_view title) {
         }
     }
     return cleaned;
+}
+
+std::string numberedNoteName(std::string_view cleanedTitle, int number) {
+    std::string name(cleanedTitle);
+    if (number > 1) {
+        name += " (" + std::to_string(number) + ")";
+    }
+    return name;
+}
+
+bool isNoteNameOf(std::string_view name, std::string_view title) {
+    const std::string cleaned = cleanNoteTitle(title);
+    if (name == cleaned) {
+        return true;
+    }
+    const std::string_view opening = " (";
+    if (!name.starts_with(cleaned) || !name.substr(cleaned.size()).starts_with(opening) ||
+        !name.ends_with(')')) {
+        return false;
+    }
+    const std::string_view digits =
+        name.substr(cleaned.size() + opening.size(), name.size() - cleaned.size() - 3);
+    int number = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    // Only the very text a clash gives counts: no sign, no leading zero, 2 and up.
+    return error == std::errc{} && end == digits.data() + digits.size() &&
+           numberedNoteName(cleaned, number) == name && number > 1;
 }
 
 bool isStorableNoteTitle(std::string_view cleanedTitle) {

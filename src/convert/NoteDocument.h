@@ -16,6 +16,16 @@
 // it loses on the way. Notes are also paired by their cleaned titles.
 std::string cleanNoteTitle(std::string_view title);
 
+// The name the handheld's note of this cleaned title gets when it is the `number`th (from 1)
+// of the notes whose names clash, the handheld's file names being blind to case:
+// "Ideas", then "Ideas (2)", "Ideas (3)", ...
+std::string numberedNoteName(std::string_view cleanedTitle, int number);
+
+// Whether `name`, a handheld note's subject, is a name that a note titled `title` is given:
+// its cleaned title, or that numbered for a clash. Case counts.
+//   isNoteNameOf("IDEAS (2)", "IDEAS") == true;  isNoteNameOf("ideas (2)", "IDEAS") == false
+bool isNoteNameOf(std::string_view name, std::string_view title);
+
 // Whether the handheld can hold a note of this cleaned title as a file in its notes
 // folder: not empty, no '/', no control character and none of < > |.
 bool isStorableNoteTitle(std::string_view cleanedTitle);

@@ -136,8 +136,7 @@ std::optional<std::string> NoteNames::nameFor(std::string_view title, common::Oi
         return found == byName_.end() || (ownOid != 0 && found->second == ownOid);
     };
     for (int number = 1;; ++number) {
-        std::string name =
-            number == 1 ? cleaned : cleaned + " (" + std::to_string(number) + ")";
+        std::string name = numberedNoteName(cleaned, number);
         if (!fits(name))
             return std::nullopt;
         if (isFree(name))

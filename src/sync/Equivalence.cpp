@@ -211,7 +211,10 @@ bool appointmentsEquivalent(xAppointmentData& q, xAppointmentData& d) {
 }
 
 bool NotesMatch(xNoteData& organizerNote, xNoteData& deviceNote, RichTextConverter& converter) {
-    if (cleanNoteTitle(organizerNote.title) != cleanNoteTitle(deviceNote.title)) {
+    // The handheld's file names are blind to case, so of two titles that differ in case
+    // only, one is stored numbered ("Ideas (2)"): that name is the note's own.
+    if (cleanNoteTitle(organizerNote.title) != cleanNoteTitle(deviceNote.title) &&
+        !isNoteNameOf(deviceNote.title, organizerNote.title)) {
         return false;
     }
     if (noteText(organizerNote, converter) != noteText(deviceNote, converter)) {

@@ -20,7 +20,8 @@ bool appointmentsEquivalent(xAppointmentData& q, xAppointmentData& d);
 
 // Notes are the same when their titles are, apart from the characters the handheld drops
 // from a file name (upper and lower case distinct), and their texts are, apart from
-// formatting and the trim rule. `converter` reads the RTF bodies as text.
+// formatting and the trim rule. A handheld name numbered for a clash ("Ideas (2)" for
+// "Ideas") is the title's own. `converter` reads the RTF bodies as text.
 bool NotesMatch(xNoteData& organizerNote, xNoteData& deviceNote, RichTextConverter& converter);
 
 // True when every field of the organizer's record finds, among the handheld item's fields,

@@ -84,6 +84,30 @@ TEST(NoteTitle, CleaningDropsExactlyTheTenCharacters) {
     }
 }
 
+// The names a clash of case on the handheld gives, and the pairing that reads them back.
+TEST(NoteTitle, NumberedNamesAreTheTitlesOwn) {
+    EXPECT_EQ(numberedNoteName("Ideas", 1), "Ideas");
+    EXPECT_EQ(numberedNoteName("Ideas", 12), "Ideas (12)");
+    struct Case {
+        std::string_view name;
+        std::string_view title;
+        bool own;
+    };
+    const Case cases[] = {
+        {"Ideas", "Ideas", true},          {"Ideas (2)", "Ideas", true},
+        {"Ideas (12)", "Ideas", true},     {"Todo (2)", "To-do?", true},
+        {"ideas (2)", "Ideas", false},     {"Ideas (1)", "Ideas", false},
+        {"Ideas (02)", "Ideas", false},    {"Ideas (+2)", "Ideas", false},
+        {"Ideas (-2)", "Ideas", false},    {"Ideas ()", "Ideas", false},
+        {"Ideas (2x)", "Ideas", false},    {"Ideas(2)", "Ideas", false},
+        {"Ideas (2) (3)", "Ideas", false}, {"Ideas (99999999999)", "Ideas", false},
+        {"Ideas", "Ideas (2)", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isNoteNameOf(c.name, c.title), c.own) << c.name << " for " << c.title;
+    }
+}
+
 TEST(NoteTitle, StorableUnlessTheHandheldRefusesTheName) {
     struct Case {
         std::string_view title;

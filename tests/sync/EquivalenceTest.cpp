@@ -467,6 +467,12 @@ TEST(NotesMatch, ByCleanedTitleAndPlainText) {
         {"colon and question mark dropped", "Trip: when?", rtf("Go"), "Trip when", rtf("Go"), true},
         {"all ten dropped", "a*&?+-\"'\\:;b", rtf("Go"), "ab", rtf("Go"), true},
         {"case only", "Shopping LIST", rtf("Go"), "shopping list", rtf("Go"), false},
+        // Of two titles that differ in case only, the handheld holds one numbered.
+        {"numbered for a clash", "IDEAS", rtf("Go"), "IDEAS (2)", rtf("Go"), true},
+        {"numbered, cleaned title", "To-do?", rtf("Go"), "Todo (3)", rtf("Go"), true},
+        {"numbered, other case", "IDEAS", rtf("Go"), "Ideas (2)", rtf("Go"), false},
+        {"numbered, other text", "IDEAS", rtf("Go"), "IDEAS (2)", rtf("Stop"), false},
+        {"organizer numbered, handheld not", "Ideas (2)", rtf("Go"), "Ideas", rtf("Go"), false},
         {"dropped characters", "To-Do: Call", rtf("Go"), "ToDo Call", rtf("Go"), true},
         {"other title", "Plan A", rtf("Go"), "Plan B", rtf("Go"), false},
         {"a dropped character is not a blank", "a-b", rtf("Go"), "a b", rtf("Go"), false},
