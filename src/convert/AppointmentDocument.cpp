@@ -138,10 +138,12 @@ std::int32_t reminderLeadMinutes(std::int32_t remindBefore, std::int32_t remindU
 }
 
 ReminderLead reminderLeadOf(std::int32_t minutes) {
+    // The largest unit that counts the lead exactly, so that the lead reads back as the
+    // same minutes: 90 minutes stay 90 minutes, 1500 are 25 hours, 2880 are 2 days.
     for (std::int32_t unit = kUnitCount - 1; unit > 0; --unit) {
-        const std::int32_t amount = minutes / kMinutesPerUnit[static_cast<std::size_t>(unit)];
-        if (amount >= 1) {
-            return {amount, unit};
+        const std::int32_t size = kMinutesPerUnit[static_cast<std::size_t>(unit)];
+        if (minutes != 0 && minutes % size == 0) {
+            return {minutes / size, unit};
         }
     }
     return {minutes, 0};

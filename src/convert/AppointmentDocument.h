@@ -29,5 +29,6 @@ struct ReminderLead {
     std::int32_t remindBefore = 0;
     std::int32_t remindUnit = 0;  // 0 minutes, 1 hours, 2 days, 3 weeks
 };
-// The largest unit of which `minutes` holds at least one whole, and how many whole ones.
+// The lead of `minutes` in the largest unit that counts it exactly (90 minutes, 25 hours,
+// 2 days, 1 week), so that reminderLeadMinutes gives `minutes` back.
 ReminderLead reminderLeadOf(std::int32_t minutes);

@@ -1,6 +1,8 @@
 #include "convert/Records.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 // The exception list holds the derived class, so the members that destroy or move it are
 // defined where xAppointmentData is complete.
@@ -42,4 +44,18 @@ void setWeekDays(xRecurrentObject& record, std::string_view days) {
 void setBuffer(OwnedBuffer& buffer, std::int32_t& length, std::string_view bytes) {
     buffer.emplace(bytes);
     length = static_cast<std::int32_t>(bytes.size());
+}
+
+bool isComplete(const xTaskData& task) {
+    return task.completion >= kTaskFullyComplete;
+}
+
+std::int32_t taskRemindLead(DateTime due, DateTime reminder) {
+    constexpr std::int64_t kMinutesPerDay = 1440;
+    const std::int64_t days = static_cast<std::int64_t>(std::trunc(due)) -
+                              static_cast<std::int64_t>(std::trunc(reminder));
+    // Dates from a file can be centuries apart; the lead must still fit.
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        days * kMinutesPerDay, std::numeric_limits<std::int32_t>::min(),
+        std::numeric_limits<std::int32_t>::max()));
 }

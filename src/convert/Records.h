@@ -44,6 +44,9 @@ struct xRecurrentObject {
     bool isDeletedOccurrence = false;  // in an exception entry: the occurrence was deleted
     std::int32_t ownerId = 0;          // in an exception entry: recId of its series
     std::int32_t recurrenceIndex = 0;  // in an exception entry: zero-based occurrence replaced
+    // In an exception entry: the start on which the replaced occurrence was due, which a
+    // moved occurrence no longer shows; empty when not known (its `start` then stands in).
+    DateTime originalDate = 0;
     // "0", "11", "12", "2", "31", "32", "41" or "42", zero-terminated.
     std::array<char, 4> repeatCode{};
     std::int32_t interval = 0;
@@ -132,6 +135,15 @@ void setRepeatCode(xRecurrentObject& record, std::string_view code);
 // The week-day mask as exactly seven characters, however long the stored text was.
 std::string_view weekDaysOf(const xRecurrentObject& record);
 void setWeekDays(xRecurrentObject& record, std::string_view days);
+
+// A task is complete at 100 %; the handheld knows only complete or not, so 50 % and 0 %
+// are the same state there.
+inline constexpr std::int32_t kTaskFullyComplete = 100;
+bool isComplete(const xTaskData& task);
+
+// Minutes from the reminder's day to the due day, as both readers of tasks fill
+// `remindLead`: 0 when the reminder rings on the due day, 1440 a day before.
+std::int32_t taskRemindLead(DateTime due, DateTime reminder);
 
 // Sets a buffer and its length member together.
 void setBuffer(OwnedBuffer& buffer, std::int32_t& length, std::string_view bytes);

@@ -18,8 +18,6 @@ constexpr std::int32_t kLowImportance = 0;
 constexpr std::int32_t kNormalImportance = 1;
 constexpr std::int32_t kHighImportance = 2;
 
-constexpr std::int32_t kFullyComplete = 100;
-
 std::int32_t importanceOf(std::int8_t priority) {
     if (priority < kNormalPriority) {
         return kHighImportance;
@@ -41,16 +39,13 @@ std::int8_t priorityOf(const std::string& importance) {
 }  // namespace
 
 void writeTaskDocument(CXMLMgr& xml, xTaskData& task, XMLNode element) {
-    // The handheld wants a due date; a task without one falls due on the day it starts.
-    if (common::isEmptyDate(task.dueDate)) {
-        task.dueDate = task.startDate;
-    }
     appendNumberElement(xml, element, xmlname::Oid, task.oid);
     appendDateElement(xml, element, xmlname::StartDate, task.startDate);
     appendDateElement(xml, element, xmlname::DueDate, task.dueDate);
     appendTextElement(xml, element, xmlname::Subject, task.title);
     appendNumberElement(xml, element, xmlname::Importance, importanceOf(task.priority));
-    appendNumberElement(xml, element, xmlname::Complete, task.completion);
+    // The handheld takes any number but 0 as done: a task part done is not done there.
+    appendNumberElement(xml, element, xmlname::Complete, isComplete(task) ? task.completion : 0);
     appendNumberElement(xml, element, xmlname::Remind, task.remind ? 1 : 0);
     if (!common::isEmptyDate(task.reminderTime)) {
         appendDateElement(xml, element, xmlname::ReminderTime, task.reminderTime);
@@ -92,7 +87,7 @@ void readTaskDocument(CXMLMgr& xml, XMLNode element, xTaskData& task) {
             task.priority = priorityOf(elementText(xml, child));
         } else if (name == xmlname::Complete) {
             // The handheld knows only done or not done.
-            task.completion = elementText(xml, child) == "0" ? 0 : kFullyComplete;
+            task.completion = elementText(xml, child) == "0" ? 0 : kTaskFullyComplete;
         } else if (name == xmlname::Remind) {
             task.remind = elementFlag(xml, child);
         } else if (name == xmlname::Notes) {
@@ -102,5 +97,10 @@ void readTaskDocument(CXMLMgr& xml, XMLNode element, xTaskData& task) {
         } else if (name == xmlname::Recurrence) {
             readRecurrence(xml, child, task);
         }
+    }
+    // The lead is the organizer's measure; the handheld keeps the time, from which it
+    // follows as the organizer's reader derives it.
+    if (task.remind && !common::isEmptyDate(task.reminderTime)) {
+        task.remindLead = taskRemindLead(task.dueDate, task.reminderTime);
     }
 }

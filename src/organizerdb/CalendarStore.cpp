@@ -1,12 +1,17 @@
 #include "organizerdb/CalendarStore.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/ConversionError.h"
 #include "common/DateTime.h"
+#include "convert/AppointmentDocument.h"
 #include "convert/Occurrences.h"
+#include "organizerdb/DateColumn.h"
+#include "organizerdb/DescriptionText.h"
 #include "organizerdb/IdList.h"
 #include "organizerdb/RecurrenceColumns.h"
 
@@ -33,11 +38,21 @@ common::DateTime timeOfDay(common::DateTime value) {
     return std::fabs(value - std::trunc(value));
 }
 
-// An empty date is stored as null, never as 0.
-db::Value dateValue(common::DateTime value) {
-    if (common::isEmptyDate(value))
-        return {};
-    return value;
+
+// What an exception row says of the occurrence it replaces: its position in the series,
+// and from that the start it was due on, which a moved occurrence no longer shows. An
+// occurrence does not repeat, whatever its own repeat columns hold. A position the series
+// does not reach, or a series that cannot be followed, leaves the original start unknown.
+void readOccurrenceColumns(const xAppointmentData& master, const db::Query& row,
+                           xAppointmentData& entry) {
+    entry.isRecurring = 0;
+    entry.recurrenceIndex = static_cast<std::int32_t>(row.integer("recurrenceindex"));
+    try {
+        if (std::optional<common::DateTime> day = occurrenceDay(master, entry.recurrenceIndex))
+            entry.originalDate = *day + timeOfDay(master.start);
+    } catch (const common::ConversionError&) {
+        entry.originalDate = 0;
+    }
 }
 
 void reopen(db::Query& query, const char* text, std::vector<db::Value> parameters) {
@@ -118,8 +133,11 @@ std::unique_ptr<xAppointmentData> CalendarStore::ReadAppointmentRow(const db::Qu
     if (query.text("HasException") == "Y" && aux != nullptr) {
         app->hasExceptions = true;
         reopen(*aux, kExceptionRowsText, {id});
-        for (aux->first(); !aux->eof(); aux->next())
-            app->exceptions.push_back(ReadAppointmentRow(*aux, nullptr));
+        for (aux->first(); !aux->eof(); aux->next()) {
+            std::unique_ptr<xAppointmentData> entry = ReadAppointmentRow(*aux, nullptr);
+            readOccurrenceColumns(*app, *aux, *entry);
+            app->exceptions.push_back(std::move(entry));
+        }
     }
 
     app->recId = static_cast<std::int32_t>(id);
@@ -137,7 +155,7 @@ std::int32_t CalendarStore::SaveAppointmentRow(xAppointmentData& app, db::Query&
     std::vector<std::int32_t> positions;
     if (writesExceptions) {
         for (const auto& entry : app.exceptions)
-            positions.push_back(occurrenceIndex(app, entry->start));
+            positions.push_back(occurrenceIndex(app, originalStartOf(*entry)));
     }
 
     query.first();
@@ -157,10 +175,10 @@ std::int32_t CalendarStore::SaveAppointmentRow(xAppointmentData& app, db::Query&
     if (!common::isEmptyDate(app.end))
         query.set("end_date", app.end);
     query.set("All_Day", yesNo(app.allDay));
-    writeReminder(app, query);
+    writeReminder(app, !isNew, query);
     writeRecurrence(app, query);
-    if (app.notes)
-        query.set("description", db::Bytes(converter_.TextToDescription(bufferText(app.notes))));
+    // The handheld leaves empty notes out of its documents: absent notes are cleared notes.
+    writeDescriptionText(query, "description", !isNew, bufferText(app.notes), converter_);
 
     if (app.ownerId != 0) {
         query.set("ownerid", std::int64_t{app.ownerId});
@@ -168,7 +186,8 @@ std::int32_t CalendarStore::SaveAppointmentRow(xAppointmentData& app, db::Query&
         query.set("recurrenceindex", std::int64_t{app.recurrenceIndex});
     }
 
-    query.set("hasexception", yesNo(writesExceptions));
+    // A series whose exceptions are all gone is whole again: no mark without rows.
+    query.set("hasexception", yesNo(writesExceptions && !app.exceptions.empty()));
     query.post();
     const auto id = static_cast<std::int32_t>(query.integer("id"));
     if (writesExceptions)
@@ -211,12 +230,14 @@ void CalendarStore::writeNewAppointmentDefaults(db::Query& query) const {
 
 // A reminder that has passed stays on for a series, dismissed up to its last occurrence
 // before now, so that the organizer does not ring for the occurrences already gone.
-void CalendarStore::writeReminder(const xAppointmentData& app, db::Query& query) const {
+void CalendarStore::writeReminder(const xAppointmentData& app, bool exists,
+                                  db::Query& query) const {
     if (!app.reminderSet) {
+        // A lead that rings nowhere is the organizer's to keep (or its default's).
         query.set("remind_check", std::string("N"));
-        query.set("Remind_Before", std::int64_t{app.remindBefore});
         return;
     }
+    writeReminderLead(app, exists, query);
     const common::DateTime now = clock_();
     if (app.reminderTime > now) {
         query.set("remind_check", std::string("Y"));
@@ -231,9 +252,22 @@ void CalendarStore::writeReminder(const xAppointmentData& app, db::Query& query)
     } else {
         query.set("remind_check", std::string("N"));
     }
+    query.set("remind", dateOrNull(app.reminderTime));
+}
+
+// The handheld counts a lead in minutes only. A row whose lead is already that many minutes
+// keeps its amount and unit (60 minutes stay 60 minutes, not 1 hour); otherwise both are
+// written, so that the amount is never read in another unit.
+void CalendarStore::writeReminderLead(const xAppointmentData& app, bool exists,
+                                      db::Query& query) const {
+    const std::int32_t minutes = reminderLeadMinutes(app.remindBefore, app.remindUnit);
+    if (exists && reminderLeadMinutes(static_cast<std::int32_t>(query.integer("remind_before")),
+                                      static_cast<std::int32_t>(query.integer(
+                                          "remind_before_val"))) == minutes) {
+        return;
+    }
     query.set("Remind_Before", std::int64_t{app.remindBefore});
     query.set("remind_before_val", std::int64_t{app.remindUnit});
-    query.set("remind", dateValue(app.reminderTime));
 }
 
 void CalendarStore::writeRecurrence(xAppointmentData& app, db::Query& query) {

@@ -50,7 +50,8 @@ public:
 private:
     void removeOldExceptions(std::int32_t masterId, db::Query& aux);
     void writeNewAppointmentDefaults(db::Query& query) const;
-    void writeReminder(const xAppointmentData& app, db::Query& query) const;
+    void writeReminder(const xAppointmentData& app, bool exists, db::Query& query) const;
+    void writeReminderLead(const xAppointmentData& app, bool exists, db::Query& query) const;
     static void writeRecurrence(xAppointmentData& app, db::Query& query);
     void writeExceptions(xAppointmentData& app, const std::vector<std::int32_t>& positions,
                          std::int32_t masterId, bool masterIsNew, const db::Query& master,

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "common/DateTime.h"
+#include "organizerdb/DescriptionText.h"
+#include "organizerdb/DateColumn.h"
 #include "organizerdb/IdList.h"
 #include "organizerdb/RecurrenceColumns.h"
 
@@ -11,7 +13,6 @@ namespace {
 
 constexpr const char* kTasksText = "select * from tasks where type='1'";
 constexpr std::int64_t kTaskAttachments = 1;  // `databaseid` of the attachments of tasks
-constexpr std::int32_t kMinutesPerDay = 1440;
 
 std::int64_t wholeDays(common::DateTime value) {
     return static_cast<std::int64_t>(std::trunc(value));
@@ -63,13 +64,13 @@ std::unique_ptr<xTaskData> TasksStore::ReadTaskRow(const db::Query& query) {
         const common::DateTime reminder = query.real("o_remind");
         task->remind = true;
         task->reminderTime = reminder;
-        task->remindLead =
-            static_cast<std::int32_t>((wholeDays(due) - wholeDays(reminder)) * kMinutesPerDay);
         // A reminder without dates stands for the task's day on the handheld.
         if (wholeDays(begin) == 0 && wholeDays(due) == 0) {
             task->startDate = reminder;
             task->dueDate = reminder;
         }
+        // Measured from the due day the handheld gets, as its reader measures it.
+        task->remindLead = taskRemindLead(task->dueDate, reminder);
     }
 
     const std::string repeat = query.text("repeat");
@@ -103,7 +104,8 @@ std::int32_t TasksStore::SaveTaskRow(xTaskData& task, db::Query& query) {
     if (!query.isOpen())
         return 0;
     query.first();
-    if (query.locate("id", std::int64_t{task.recId})) {
+    const bool exists = query.locate("id", std::int64_t{task.recId});
+    if (exists) {
         query.edit();
     } else {
         query.append();
@@ -112,29 +114,18 @@ std::int32_t TasksStore::SaveTaskRow(xTaskData& task, db::Query& query) {
 
     query.set("type", std::string("1"));
     query.set("title", task.title);
-    if (!common::isEmptyDate(task.startDate))
-        query.set("b_date", task.startDate);
-    if (!common::isEmptyDate(task.dueDate))
-        query.set("end_date", task.dueDate);
-
-    if (task.completion != 0) {
-        for (common::DateTime completed : {task.completedDate, task.dueDate, task.startDate}) {
-            if (!common::isEmptyDate(completed)) {
-                query.set("completed_date", completed);
-                break;
-            }
-        }
-    }
-    query.set("completion", std::int64_t{task.completion});
+    // A date the handheld does not hold is cleared, never left as it was.
+    query.set("b_date", dateOrNull(task.startDate));
+    query.set("end_date", dateOrNull(task.dueDate));
+    writeCompletion(task, exists, query);
     query.set("priority", std::int64_t{task.priority});
 
     writeReminder(task, query);
     query.set("alarm_action", std::int64_t{0});
     writeRecurrenceColumns(task, query);
 
-    if (task.notes) {
-        query.set("description", converter_.TextToDescription(bufferText(task.notes)));
-    }
+    // The handheld leaves empty notes out of its documents: absent notes are cleared notes.
+    writeDescriptionText(query, "description", exists, bufferText(task.notes), converter_);
 
     query.post();
     task.recId = static_cast<std::int32_t>(query.integer("id"));
@@ -161,8 +152,8 @@ void TasksStore::writeNewTaskDefaults(db::Query& query) const {
 void TasksStore::writeReminder(const xTaskData& task, db::Query& query) const {
     // Both reminder columns follow the record whether or not its reminder is on; a reminder
     // whose time has passed is kept but not switched on, so it does not ring at once.
-    query.set("remind", task.reminderTime);
-    query.set("o_remind", task.reminderTime);
+    query.set("remind", dateOrNull(task.reminderTime));
+    query.set("o_remind", dateOrNull(task.reminderTime));
     if (!task.remind) {
         query.set("remind_check", std::string("N"));
         return;
@@ -170,6 +161,28 @@ void TasksStore::writeReminder(const xTaskData& task, db::Query& query) const {
     query.set("remind_check", yesNo(task.reminderTime > clock_()));
     query.set("play_sound", std::string("Y"));
     query.set("sound_file", taskSoundFile_);
+}
+
+// The handheld knows a task only as done or not done. A row in the state the task is in keeps
+// its percentage and its completion day (50 % stays 50 %, and a task done last week is not
+// done today); a row that changes state takes the task's, with the first day the task has
+// as the completion day, or none when it is undone.
+void TasksStore::writeCompletion(const xTaskData& task, bool exists, db::Query& query) const {
+    const bool wasComplete = query.integer("completion") >= kTaskFullyComplete;
+    if (exists && wasComplete == isComplete(task)) {
+        return;
+    }
+    query.set("completion", std::int64_t{task.completion});
+    if (!isComplete(task)) {
+        query.set("completed_date", db::Value{});
+        return;
+    }
+    for (common::DateTime day : {task.completedDate, task.dueDate, task.startDate}) {
+        if (!common::isEmptyDate(day)) {
+            query.set("completed_date", day);
+            return;
+        }
+    }
 }
 
 void TasksStore::DeleteTaskRows(std::span<const std::int32_t> ids) {

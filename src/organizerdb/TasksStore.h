@@ -46,6 +46,7 @@ public:
 private:
     void writeNewTaskDefaults(db::Query& query) const;
     void writeReminder(const xTaskData& task, db::Query& query) const;
+    void writeCompletion(const xTaskData& task, bool exists, db::Query& query) const;
 
     OrganizerDatabase& database_;
     RichTextConverter& converter_;

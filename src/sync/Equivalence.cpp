@@ -9,6 +9,9 @@
 #include "convert/AppointmentDocument.h"
 #include "convert/ContactFieldTypes.h"
 #include "convert/NoteDocument.h"
+#include "convert/Occurrences.h"
+#include "convert/RecurrenceDocument.h"
+#include "convert/RepeatCodes.h"
 
 namespace {
 
@@ -30,13 +33,75 @@ bool sameDay(DateTime a, DateTime b) {
     return std::trunc(a) == std::trunc(b);
 }
 
+// A series as both sides can hold it. The handheld keeps "every weekday" as a weekly series
+// on Monday to Friday, and an interval below one as one; the members a code does not use
+// (see RepeatCodes.h) take no part, since the handheld resets them with the type.
+const RepeatCode* heldCode(const xRecurrentObject& record) {
+    const RepeatCode* code = findRepeatCode(repeatCodeOf(record));
+    return code != nullptr && code->days == RepeatDays::Weekdays ? findRepeatCode("2") : code;
+}
+
+bool isEveryWeekday(const xRecurrentObject& record) {
+    const RepeatCode* code = findRepeatCode(repeatCodeOf(record));
+    return code != nullptr && code->days == RepeatDays::Weekdays;
+}
+
+std::int32_t heldInterval(const xRecurrentObject& record) {
+    return isEveryWeekday(record) ? 1 : std::max(record.interval, 1);
+}
+
+std::int32_t heldWeekDays(const xRecurrentObject& record) {
+    return isEveryWeekday(record) ? kMondayToFridayMask : weekDaysMask(weekDaysOf(record));
+}
+
+// The end rule: a count ends the series after that many occurrences, a last day on that
+// day; the member the rule does not use is derived on either side and takes no part.
+bool sameEnd(const xRecurrentObject& a, const xRecurrentObject& b) {
+    if (a.endType != b.endType) {
+        return false;
+    }
+    switch (a.endType) {
+        case '1':
+            return a.repeatCount == b.repeatCount;
+        case '2':
+            return sameDay(a.patternEnd, b.patternEnd);
+        default:
+            return true;
+    }
+}
+
+// Whether two records repeat alike; true when neither repeats.
 bool samePattern(const xRecurrentObject& a, const xRecurrentObject& b) {
-    return a.isRecurring == b.isRecurring && a.repeatCode[0] == b.repeatCode[0] &&
-           a.repeatCode[1] == b.repeatCode[1] && a.interval == b.interval &&
-           a.repeatCount == b.repeatCount && a.patternEnd == b.patternEnd &&
-           a.endType == b.endType && a.weekDays == b.weekDays && a.dayOfMonth == b.dayOfMonth &&
-           a.monthOfYear == b.monthOfYear && a.weekNumber == b.weekNumber &&
-           a.dayOfWeek == b.dayOfWeek;
+    const RepeatCode* code = heldCode(a);
+    if (code != heldCode(b)) {
+        return false;
+    }
+    if (code == nullptr) {
+        return true;
+    }
+    const bool differs =
+        (code->usesInterval && heldInterval(a) != heldInterval(b)) ||
+        (code->days == RepeatDays::WeekDays && heldWeekDays(a) != heldWeekDays(b)) ||
+        (code->days == RepeatDays::DayOfWeek && a.dayOfWeek != b.dayOfWeek) ||
+        (code->usesDayOfMonth && a.dayOfMonth != b.dayOfMonth) ||
+        (code->usesWeekNumber && a.weekNumber != b.weekNumber) ||
+        (code->usesMonthOfYear && a.monthOfYear != b.monthOfYear);
+    return !differs && sameEnd(a, b);
+}
+
+// Whether two exception entries replace the same occurrence of their series in the same way:
+// a deleted one is told by its day alone, whatever values each side gave its entry; a
+// changed one by its values too.
+bool sameOccurrence(xAppointmentData& q, xAppointmentData& d, DateTime now) {
+    if (q.isDeletedOccurrence != d.isDeletedOccurrence ||
+        !sameDay(originalStartOf(q), originalStartOf(d))) {
+        return false;
+    }
+    if (!q.isDeletedOccurrence) {
+        return appointmentsEquivalent(q, d, now);
+    }
+    pair(q, d);
+    return true;
 }
 
 // Whether two fields of the same name hold the same value, read as their kind of value:
@@ -78,7 +143,7 @@ std::size_t fieldsHoldingValues(const xAddrBookData& contact) {
         contact.fields, [](const auto& field) { return holdsValue(*field); }));
 }
 
-bool sameExceptions(xAppointmentData& q, xAppointmentData& d) {
+bool sameExceptions(xAppointmentData& q, xAppointmentData& d, DateTime now) {
     if (q.exceptions.size() != d.exceptions.size()) {
         return false;
     }
@@ -87,7 +152,7 @@ bool sameExceptions(xAppointmentData& q, xAppointmentData& d) {
     for (auto& qEntry : q.exceptions) {
         bool found = false;
         for (auto dEntry = d.exceptions.begin(); !found && dEntry != d.exceptions.end(); ++dEntry) {
-            found = appointmentsEquivalent(*qEntry, **dEntry);
+            found = sameOccurrence(*qEntry, **dEntry, now);
         }
         if (!found) {
             return false;
@@ -96,37 +161,42 @@ bool sameExceptions(xAppointmentData& q, xAppointmentData& d) {
     return true;
 }
 
-bool sameSeries(xAppointmentData& q, xAppointmentData& d) {
-    if (q.isRecurring == 0 || d.isRecurring == 0) {
+// The series and its exceptions. A series marked as having exceptions that lists none is
+// whole, as one without the mark is.
+bool sameSeries(xAppointmentData& q, xAppointmentData& d, DateTime now) {
+    if (q.isRecurring == 0 || d.isRecurring == 0 || !samePattern(q, d)) {
         return false;
     }
-    if (q.repeatCode[0] != d.repeatCode[0] || q.repeatCode[1] != d.repeatCode[1]) {
+    return sameExceptions(q, d, now);
+}
+
+// Whether a reminder is still to ring at `now`. The organizer switches off a reminder that
+// has passed when it stores it, so that it does not ring at once, while the handheld keeps
+// it on: a passed reminder is the same as none. A series rings again at its next
+// occurrence, so its reminder never passes. A task's reminder without a time never rings.
+bool remindsAfter(const xTaskData& task, DateTime now) {
+    return task.remind && (task.isRecurring != 0 || task.reminderTime > now);
+}
+
+bool remindsAfter(const xAppointmentData& appointment, DateTime now) {
+    if (!appointment.reminderSet) {
         return false;
     }
-    if (q.interval != d.interval || q.repeatCount != d.repeatCount ||
-        !sameDay(q.patternEnd, d.patternEnd)) {
-        return false;
-    }
-    if (q.endType != d.endType || weekDaysOf(q) != weekDaysOf(d) || q.dayOfMonth != d.dayOfMonth ||
-        q.monthOfYear != d.monthOfYear || q.weekNumber != d.weekNumber ||
-        q.dayOfWeek != d.dayOfWeek) {
-        return false;
-    }
-    if (q.hasExceptions != d.hasExceptions) {
-        return false;
-    }
-    return !q.hasExceptions || sameExceptions(q, d);
+    const double lead =
+        reminderLeadMinutes(appointment.remindBefore, appointment.remindUnit) / 1440.0;
+    return appointment.isRecurring != 0 || appointment.start - lead > now;
 }
 
 // A reminder's lead is the same when it is the same number of minutes, whatever unit each
-// side counts it in: 60 minutes and 1 hour ring at the same moment.
-bool sameReminder(const xAppointmentData& q, const xAppointmentData& d) {
-    if (q.reminderSet != d.reminderSet) {
+// side counts it in: 60 minutes and 1 hour ring at the same moment. The organizer keeps a
+// lead even with the reminder off; only one still to ring must agree.
+bool sameReminder(const xAppointmentData& q, const xAppointmentData& d, DateTime now) {
+    const bool reminds = remindsAfter(q, now);
+    if (reminds != remindsAfter(d, now)) {
         return false;
     }
-    // The organizer keeps a lead even with the reminder off; only a set one must agree.
-    return !q.reminderSet || reminderLeadMinutes(q.remindBefore, q.remindUnit) ==
-                                 reminderLeadMinutes(d.remindBefore, d.remindUnit);
+    return !reminds || reminderLeadMinutes(q.remindBefore, q.remindUnit) ==
+                           reminderLeadMinutes(d.remindBefore, d.remindUnit);
 }
 
 std::string noteText(const xNoteData& note, RichTextConverter& converter) {
@@ -138,19 +208,21 @@ std::string noteText(const xNoteData& note, RichTextConverter& converter) {
 
 }  // namespace
 
-bool sameTask(xTaskData& record, xTaskData& item) {
+bool sameTask(xTaskData& record, xTaskData& item, DateTime now) {
     if (record.title != item.title || record.startDate != item.startDate ||
-        record.dueDate != item.dueDate || record.completion != item.completion ||
-        record.priority != item.priority || record.remind != item.remind) {
+        record.dueDate != item.dueDate || isComplete(record) != isComplete(item) ||
+        record.priority != item.priority) {
         return false;
     }
-    if (record.remind && record.remindLead != item.remindLead) {
+    const bool reminds = remindsAfter(record, now);
+    if (reminds != remindsAfter(item, now) || (reminds && record.remindLead != item.remindLead)) {
         return false;
     }
     if (bufferText(record.notes) != bufferText(item.notes)) {
         return false;
     }
-    if ((record.isRecurring != 0 || item.isRecurring != 0) && !samePattern(record, item)) {
+    // The handheld's reader leaves a task's isRecurring 0: its repeat code tells a series.
+    if (!samePattern(record, item)) {
         return false;
     }
     pair(record, item);
@@ -190,20 +262,20 @@ bool sameContactFields(const xAddrBookData& item, const xAddrBookData& record) {
     return true;
 }
 
-bool appointmentsEquivalent(xAppointmentData& q, xAppointmentData& d) {
+bool appointmentsEquivalent(xAppointmentData& q, xAppointmentData& d, DateTime now) {
     if (q.title != d.title) {
         return false;
     }
     if (!sameInstant(q.start, d.start) || !sameInstant(q.end, d.end)) {
         return false;
     }
-    if (q.allDay != d.allDay || !sameReminder(q, d)) {
+    if (q.allDay != d.allDay || !sameReminder(q, d, now)) {
         return false;
     }
     if (bufferText(q.notes) != bufferText(d.notes)) {
         return false;
     }
-    if ((q.isRecurring != 0 || d.isRecurring != 0) && !sameSeries(q, d)) {
+    if ((q.isRecurring != 0 || d.isRecurring != 0) && !sameSeries(q, d, now)) {
         return false;
     }
     pair(q, d);

@@ -14,9 +14,11 @@
 #include "convert/Records.h"
 #include "organizerdb/RichTextConverter.h"
 
-bool sameTask(xTaskData& record, xTaskData& item);
+// Tasks and appointments compare their reminders as at `now`: a reminder that has passed is
+// the same as none (the organizer stores it switched off, the handheld keeps it on).
+bool sameTask(xTaskData& record, xTaskData& item, DateTime now);
+bool appointmentsEquivalent(xAppointmentData& q, xAppointmentData& d, DateTime now);
 bool sameContact(xAddrBookData& record, xAddrBookData& item);
-bool appointmentsEquivalent(xAppointmentData& q, xAppointmentData& d);
 
 // Notes are the same when their titles are, apart from the characters the handheld drops
 // from a file name (upper and lower case distinct), and their texts are, apart from

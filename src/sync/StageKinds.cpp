@@ -48,7 +48,8 @@ bool NotesKind::send(xNoteData& record) {
     return sendNote(context_.link, context_.xml, record, ink_, names_);
 }
 
-TasksKind::TasksKind(KindContext context, TasksStore& store) : context_(context), store_(store) {}
+TasksKind::TasksKind(KindContext context, TasksStore& store)
+    : context_(context), store_(store), now_(context_.clock()) {}
 
 std::optional<DeviceItems<xTaskData>> TasksKind::loadDevice() {
     return LoadDeviceTasks(context_.link, context_.xml, context_.progress());
@@ -57,7 +58,7 @@ RecordList<xTaskData> TasksKind::loadOrganizer() {
     return store_.LoadOrganizerTasks(context_.progress());
 }
 bool TasksKind::equivalent(xTaskData& organizerRecord, xTaskData& deviceItem) {
-    return sameTask(organizerRecord, deviceItem);
+    return sameTask(organizerRecord, deviceItem, now_);
 }
 void TasksKind::openForWriting() {
     writing_ = &store_.OpenForWriting();
@@ -73,7 +74,7 @@ bool TasksKind::send(xTaskData& record) {
 }
 
 CalendarKind::CalendarKind(KindContext context, CalendarStore& store)
-    : context_(context), store_(store) {}
+    : context_(context), store_(store), now_(context_.clock()) {}
 
 std::optional<DeviceItems<xAppointmentData>> CalendarKind::loadDevice() {
     return LoadDeviceAppointments(context_.link, context_.xml, context_.progress());
@@ -82,7 +83,7 @@ RecordList<xAppointmentData> CalendarKind::loadOrganizer() {
     return store_.LoadOrganizerAppointments(context_.progress());
 }
 bool CalendarKind::equivalent(xAppointmentData& organizerRecord, xAppointmentData& deviceItem) {
-    return appointmentsEquivalent(organizerRecord, deviceItem);
+    return appointmentsEquivalent(organizerRecord, deviceItem, now_);
 }
 void CalendarKind::openForWriting() {
     writing_ = &store_.OpenForWriting();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cebridge/xml/XMLMgr.h"
+#include "common/Clock.h"
 #include "devicelink/DeviceLink.h"
 #include "devicelink/DeviceSenders.h"
 #include "organizerdb/CalendarStore.h"
@@ -18,13 +19,14 @@
 #include "platform/win/Reporting.h"
 #include "sync/StageKind.h"
 
-// What every kind reaches: the handheld, the run's document manager, the database and the
-// channels it reports through.
+// What every kind reaches: the handheld, the run's document manager, the database, the
+// channels it reports through, and the run's clock.
 struct KindContext {
     DeviceLink& link;
     CXMLMgr& xml;
     OrganizerDatabase& database;
     win::Reporter reporter;
+    common::Clock clock;
 
     LoadProgress progress() const { return {reporter.bar, reporter.pump}; }
 };
@@ -72,6 +74,7 @@ public:
 private:
     KindContext context_;
     TasksStore& store_;
+    common::DateTime now_;  // reminders are compared as at the start of the run
     db::Query* writing_ = nullptr;
 };
 
@@ -91,6 +94,7 @@ public:
 private:
     KindContext context_;
     CalendarStore& store_;
+    common::DateTime now_;  // reminders are compared as at the start of the run
     db::Query* writing_ = nullptr;
 };
 

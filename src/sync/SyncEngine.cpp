@@ -176,7 +176,7 @@ RunResult SyncEngine::runStages(const SyncOptions& runOptions, DryRunCounts* cou
         clock_);
     MappingTable mapping(database_, link_.deviceName(), clock_);
 
-    const KindContext kindContext{link_, xml, database_, reporter_};
+    const KindContext kindContext{link_, xml, database_, reporter_, clock_};
     NotesKind notes(kindContext, notesStore, richText_, ink_, runOptions.notesPath);
     TasksKind tasks(kindContext, tasksStore);
     CalendarKind calendar(kindContext, calendarStore);

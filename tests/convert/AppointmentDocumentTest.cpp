@@ -105,7 +105,7 @@ TEST_F(AppointmentDocument, WritesASeriesAfterTheNotes) {
                     u"<Notes/><IsRecurring>-1</IsRecurring>"
                     u"<Recurrence><RecurrenceType>5</RecurrenceType><DayOfMonth>14</DayOfMonth>"
                     u"<MonthOfYear>7</MonthOfYear><Interval>1</Interval>"
-                    u"<NoEndDate>-1</NoEndDate></Recurrence>"));
+                    u"<NoEndDate>-1</NoEndDate><Exceptions/></Recurrence>"));
 }
 
 TEST(ReminderLead, MinutesOfAnAmountAndAUnit) {
@@ -130,18 +130,21 @@ TEST(ReminderLead, MinutesOfAnAmountAndAUnit) {
     }
 }
 
-TEST(ReminderLead, LargestWholeUnitOfMinutes) {
+TEST(ReminderLead, LargestUnitThatCountsTheMinutesExactly) {
     struct Case {
         std::int32_t minutes, remindBefore, remindUnit;
     };
     const Case cases[] = {
-        {45, 45, 0},  {59, 59, 0},  {60, 1, 1},    {90, 1, 1},    {1439, 23, 1}, {1500, 1, 2},
-        {2000, 1, 2}, {2880, 2, 2}, {10080, 1, 3}, {20160, 2, 3}, {0, 0, 0},     {-30, -30, 0},
+        {45, 45, 0},     {59, 59, 0},   {60, 1, 1},      {90, 90, 0},   {1439, 1439, 0},
+        {1500, 25, 1},   {2000, 2000, 0}, {2880, 2, 2},  {10080, 1, 3}, {20160, 2, 3},
+        {11520, 8, 2},   {0, 0, 0},     {-30, -30, 0},   {-120, -2, 1},
     };
     for (const Case& c : cases) {
         const ReminderLead lead = reminderLeadOf(c.minutes);
         EXPECT_EQ(lead.remindBefore, c.remindBefore) << c.minutes;
         EXPECT_EQ(lead.remindUnit, c.remindUnit) << c.minutes;
+        // Whatever the unit, the lead reads back as the same minutes.
+        EXPECT_EQ(reminderLeadMinutes(lead.remindBefore, lead.remindUnit), c.minutes);
     }
 }
 
@@ -178,13 +181,13 @@ TEST_F(AppointmentDocument, ReadsTheReminderLeadAndWhenItFires) {
          45, 0, at(2024, 3, 5, 9, 15)},
         {u"<ReminderMinutesBeforeStart>1500</ReminderMinutesBeforeStart>"
          u"<ReminderSet>1</ReminderSet>",
-         1, 2, at(2024, 3, 4, 10)},
+         25, 1, at(2024, 3, 4, 9)},
         {u"<ReminderSet>-1</ReminderSet>"
          u"<ReminderMinutesBeforeStart>20160</ReminderMinutesBeforeStart>",
          2, 3, at(2024, 2, 20, 10)},
         {u"<ReminderSet>-1</ReminderSet>"
          u"<ReminderMinutesBeforeStart>150</ReminderMinutesBeforeStart>",
-         2, 1, at(2024, 3, 5, 8)},
+         150, 0, at(2024, 3, 5, 7, 30)},
         {u"<ReminderSet>0</ReminderSet>"
          u"<ReminderMinutesBeforeStart>15</ReminderMinutesBeforeStart>",
          15, 0, 0},
@@ -200,7 +203,7 @@ TEST_F(AppointmentDocument, ReadsTheReminderLeadAndWhenItFires) {
     // A whole day before is exactly one day before.
     EXPECT_EQ(read(date(u"Start", 2024, 3, 5, 10) +
                    u"<ReminderSet>-1</ReminderSet>"
-                   u"<ReminderMinutesBeforeStart>1500</ReminderMinutesBeforeStart>")
+                   u"<ReminderMinutesBeforeStart>1440</ReminderMinutesBeforeStart>")
                   .reminderTime,
               at(2024, 3, 5, 10) - 1.0);
 }

@@ -233,11 +233,11 @@ TEST_F(DeviceSendersTest, AnAppointmentComesBackEquivalentAndIsUpdatedInPlace) {
     ASSERT_EQ(read.size(), 2u);
     const std::int32_t singleOid = single.oid;
     single.oid = 0;
-    EXPECT_TRUE(appointmentsEquivalent(single, *read[0]));
+    EXPECT_TRUE(appointmentsEquivalent(single, *read[0], 0));
     EXPECT_EQ(single.oid, singleOid);
     const std::int32_t weeklyOid = weekly.oid;
     weekly.oid = 0;
-    EXPECT_TRUE(appointmentsEquivalent(weekly, *read[1]));
+    EXPECT_TRUE(appointmentsEquivalent(weekly, *read[1], 0));
     EXPECT_EQ(weekly.oid, weeklyOid);
 
     single.title = "Dentist, moved";

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -180,7 +181,8 @@ TEST_F(TasksStoreTest, ReminderGivesTheLeadInWholeDaysAndDatesToATaskWithout) {
     const std::vector<Case> cases = {
         {"due two days later", at(2026, 3, 1), at(2026, 3, 10, 9), reminder, at(2026, 3, 1),
          at(2026, 3, 10, 9), 2880},
-        {"no dates", db::Value{}, db::Value{}, reminder, reminder, reminder, -1440 * reminderDays},
+        // The handheld gets the reminder's day as both dates, and measures from it.
+        {"no dates", db::Value{}, db::Value{}, reminder, reminder, reminder, 0},
         {"start only", at(2026, 3, 1), db::Value{}, reminder, at(2026, 3, 1), 0.0,
          -1440 * reminderDays},
     };
@@ -292,7 +294,8 @@ TEST_F(TasksStoreTest, WritingOverARowKeepsWhatTheRecordDoesNotCarry) {
     EXPECT_EQ(store->SaveTaskRow(task, writingQuery()), id);
     auto row = taskRow(id);
     EXPECT_EQ(row->text("Title"), "new");
-    EXPECT_EQ(row->real("B_Date"), at(2026, 1, 5));
+    // The handheld holds a start date and notes: having none, it has cleared them.
+    EXPECT_TRUE(row->isNull("B_Date"));
     EXPECT_EQ(row->real("End_Date"), at(2026, 2, 1));
     EXPECT_EQ(row->real("Per_Date"), at(2026, 9, 1));
     EXPECT_EQ(row->text("Repeat"), "2");
@@ -301,7 +304,7 @@ TEST_F(TasksStoreTest, WritingOverARowKeepsWhatTheRecordDoesNotCarry) {
     EXPECT_EQ(row->integer("SortNo"), 7);
     EXPECT_EQ(row->text("Deleted"), "Y");
     EXPECT_EQ(row->real("Modified"), 45000.5);
-    EXPECT_EQ(converter.DescriptionToText(row->bytes("Description")), "old notes");
+    EXPECT_TRUE(row->isNull("Description"));
 }
 
 TEST_F(TasksStoreTest, ATaskWhoseRowIsGoneComesBackAsANewRow) {
@@ -313,24 +316,36 @@ TEST_F(TasksStoreTest, ATaskWhoseRowIsGoneComesBackAsANewRow) {
     EXPECT_EQ(taskRow(id)->text("Title"), "resurrected");
 }
 
-TEST_F(TasksStoreTest, ACompletedTaskTakesTheFirstDateItHasAsCompletionDate) {
+// The handheld knows done or not done: a row already in the task's state keeps its
+// percentage and its day; a row that changes state takes the task's.
+TEST_F(TasksStoreTest, CompletionChangesOnlyWithTheStateTheHandheldKnows) {
     struct Case {
+        const char* name;
+        std::int64_t rowCompletion;
         std::int32_t completion;
         DateTime completed;
         DateTime due;
         DateTime start;
-        DateTime expected;  // 0: the column keeps its earlier value
+        std::int64_t expectedCompletion;
+        std::optional<DateTime> expectedDay;  // none: the column is null
     };
     const DateTime earlier = at(2025, 12, 24);
     const std::vector<Case> cases = {
-        {100, at(2026, 3, 3), at(2026, 3, 4), at(2026, 3, 1), at(2026, 3, 3)},
-        {100, 0.0, at(2026, 3, 4), at(2026, 3, 1), at(2026, 3, 4)},
-        {50, 0.0, 0.0, at(2026, 3, 1), at(2026, 3, 1)},
-        {100, 0.0, 0.0, 0.0, 0.0},
-        {0, at(2026, 3, 3), at(2026, 3, 4), at(2026, 3, 1), 0.0},
+        {"done now, its own day", 0, 100, at(2026, 3, 3), at(2026, 3, 4), at(2026, 3, 1), 100,
+         at(2026, 3, 3)},
+        {"done now, due day", 0, 100, 0.0, at(2026, 3, 4), at(2026, 3, 1), 100, at(2026, 3, 4)},
+        {"done now, no day at all", 0, 100, 0.0, 0.0, 0.0, 100, earlier},
+        {"half done stays half done", 50, 0, 0.0, 0.0, at(2026, 3, 1), 50, earlier},
+        {"not done stays not done", 0, 0, at(2026, 3, 3), at(2026, 3, 4), at(2026, 3, 1), 0,
+         earlier},
+        {"done stays done on its day", 100, 100, at(2026, 3, 3), 0.0, 0.0, 100, earlier},
+        {"undone", 100, 0, 0.0, at(2026, 3, 4), 0.0, 0, std::nullopt},
     };
     for (const Case& c : cases) {
-        const std::int64_t id = insert("tasks", {{"Type", "1"}, {"Completed_Date", earlier}});
+        SCOPED_TRACE(c.name);
+        const std::int64_t id = insert("tasks", {{"Type", "1"},
+                                                 {"Completion", c.rowCompletion},
+                                                 {"Completed_Date", earlier}});
         xTaskData task;
         task.recId = static_cast<std::int32_t>(id);
         task.completion = c.completion;
@@ -338,8 +353,13 @@ TEST_F(TasksStoreTest, ACompletedTaskTakesTheFirstDateItHasAsCompletionDate) {
         task.dueDate = c.due;
         task.startDate = c.start;
         store->SaveTaskRow(task, writingQuery());
-        EXPECT_EQ(taskRow(id)->real("Completed_Date"), c.expected == 0.0 ? earlier : c.expected)
-            << "case with completion " << c.completion << " due " << c.due;
+        auto row = taskRow(id);
+        EXPECT_EQ(row->integer("Completion"), c.expectedCompletion);
+        if (c.expectedDay) {
+            EXPECT_EQ(row->real("Completed_Date"), *c.expectedDay);
+        } else {
+            EXPECT_TRUE(row->isNull("Completed_Date"));
+        }
     }
 }
 

@@ -17,6 +17,9 @@ DateTime at(int year, int month, int day, int hour = 0, int minute = 0, int seco
     return common::encodeDateTime({year, month, day, hour, minute, second, millisecond});
 }
 
+// The moment the tests compare reminders at: after the tasks' start, before their due day.
+constexpr DateTime kNow = 45001.0;
+
 xTaskData plainTask() {
     xTaskData task;
     task.title = "Pay the rent";
@@ -41,6 +44,13 @@ TEST(SameTask, ComparesTheNamedMembersOnly) {
          false},
         {"due one second later", [](xTaskData&, xTaskData& d) { d.dueDate += 1.0 / 86400; }, false},
         {"completion", [](xTaskData&, xTaskData& d) { d.completion = 100; }, false},
+        // The handheld knows only done or not done.
+        {"part done is not done", [](xTaskData& q, xTaskData&) { q.completion = 50; }, true},
+        {"done beyond 100", [](xTaskData& q, xTaskData& d) {
+             q.completion = 100;
+             d.completion = 120;
+         },
+         true},
         {"priority", [](xTaskData&, xTaskData& d) { d.priority = 1; }, false},
         {"notes", [](xTaskData&, xTaskData& d) { setBuffer(d.notes, d.notesLength, "cash"); },
          false},
@@ -56,22 +66,42 @@ TEST(SameTask, ComparesTheNamedMembersOnly) {
              d.reminderTime = 45001.5;
          },
          true},
-        // Only the organizer's reader fills the lead, so a reminder days ahead never pairs.
         {"reminder lead when reminding",
          [](xTaskData& q, xTaskData& d) {
              q.remind = d.remind = true;
+             q.reminderTime = d.reminderTime = 45001.5;
              q.remindLead = 1440;
          },
          false},
         {"reminder lead without reminder", [](xTaskData& q, xTaskData&) { q.remindLead = 1440; },
          true},
-        // The handheld's reader never sets isRecurring, so a repeating organizer task never
-        // pairs with a handheld one.
-        {"repeating in the organizer only",
+        {"reminder to ring on one side only",
+         [](xTaskData&, xTaskData& d) {
+             d.remind = true;
+             d.reminderTime = 45001.5;
+         },
+         false},
+        // The organizer stores a passed reminder switched off; the handheld keeps it on.
+        {"passed reminder is no reminder",
+         [](xTaskData&, xTaskData& d) {
+             d.remind = true;
+             d.reminderTime = 45000.5;
+             d.remindLead = 2160;
+         },
+         true},
+        // The handheld's reader never sets a task's isRecurring: its repeat code tells.
+        {"repeating task as the handheld reads it",
          [](xTaskData& q, xTaskData& d) {
              q.isRecurring = 1;
              setRepeatCode(q, "11");
              setRepeatCode(d, "11");
+         },
+         true},
+        {"repeating in the organizer only",
+         [](xTaskData& q, xTaskData& d) {
+             q.isRecurring = 1;
+             setRepeatCode(q, "11");
+             setRepeatCode(d, "0");
          },
          false},
         {"same pattern, both repeating",
@@ -102,7 +132,7 @@ TEST(SameTask, ComparesTheNamedMembersOnly) {
         organizer.recId = 7;
         device.oid = 9001;
         c.change(organizer, device);
-        EXPECT_EQ(sameTask(organizer, device), c.equivalent);
+        EXPECT_EQ(sameTask(organizer, device, kNow), c.equivalent);
         // Pairing copies the identifiers; a refusal changes nothing.
         EXPECT_EQ(organizer.oid, c.equivalent ? 9001 : 0);
         EXPECT_EQ(device.recId, c.equivalent ? 7 : 0);
@@ -330,6 +360,22 @@ TEST(AppointmentsEquivalent, ComparesWhatBothSidesKeep) {
              p.d.remindUnit = 1;
          },
          true},
+        // The appointment lies in the past: its reminder has passed.
+        {"PassedReminderIsNoReminder",
+         [](Pair& p) {
+             p.q.reminderSet = false;
+             p.q.start = p.d.start = at(2022, 5, 6, 10);
+             p.q.end = p.d.end = at(2022, 5, 6, 11);
+         },
+         true},
+        {"ASeriesReminderNeverPasses",
+         [](Pair& p) {
+             p.repeat();
+             p.q.reminderSet = false;
+             p.q.start = p.d.start = at(2022, 5, 6, 10);
+             p.q.end = p.d.end = at(2022, 5, 6, 11);
+         },
+         false},
         {"NinetyMinutesIsNotAnHour",
          [](Pair& p) {
              p.q.remindBefore = 90;
@@ -362,12 +408,54 @@ TEST(AppointmentsEquivalent, ComparesWhatBothSidesKeep) {
              p.d.patternEnd = at(2024, 9, 1, 17);
          },
          true},
-        {"SeriesEndsOnAnotherDay",
+        // A series ending after a count keeps a derived last day, which takes no part.
+        {"CountedSeriesEndsOnAnotherDay",
          [](Pair& p) {
              p.repeat();
              p.d.patternEnd = at(2024, 9, 2);
          },
+         true},
+        {"SeriesEndsOnAnotherDay",
+         [](Pair& p) {
+             p.repeat();
+             p.q.endType = p.d.endType = '2';
+             p.q.patternEnd = at(2024, 9, 1);
+             p.d.patternEnd = at(2024, 9, 2);
+         },
          false},
+        // The count that went with a series ending on a day takes no part.
+        {"SeriesEndsOnTheSameDayWithAnotherCount",
+         [](Pair& p) {
+             p.repeat();
+             p.q.endType = p.d.endType = '2';
+             p.q.patternEnd = p.d.patternEnd = at(2024, 9, 1);
+             p.d.repeatCount = 0;
+         },
+         true},
+        // The handheld holds every weekday as a weekly series on Monday to Friday, and an
+        // interval below one as one.
+        {"EveryWeekdayIsWeeklyOnMondayToFriday",
+         [](Pair& p) {
+             p.repeat();
+             setRepeatCode(p.q, "12");
+             p.q.interval = 0;
+             setWeekDays(p.d, "0111110");
+         },
+         true},
+        {"EveryWeekdayIsNotEveryOtherWeek",
+         [](Pair& p) {
+             p.repeat();
+             setRepeatCode(p.q, "12");
+             setWeekDays(p.d, "0111110");
+             p.d.interval = 2;
+         },
+         false},
+        {"IntervalBelowOneIsOne",
+         [](Pair& p) {
+             p.repeat();
+             p.q.interval = 0;
+         },
+         true},
         {"SeriesDaysDiffer",
          [](Pair& p) {
              p.repeat();
@@ -383,20 +471,41 @@ TEST(AppointmentsEquivalent, ComparesWhatBothSidesKeep) {
         {"SeriesWeekNumberDiffers",
          [](Pair& p) {
              p.repeat();
+             for (xAppointmentData* r : {&p.q, &p.d}) {
+                 setRepeatCode(*r, "32");
+                 r->dayOfWeek = 3;
+                 r->weekNumber = 1;
+             }
              p.d.weekNumber = 2;
          },
          false},
+        // A weekly series has no week number: the handheld clears what the code does not use.
+        {"MemberTheCodeDoesNotUse",
+         [](Pair& p) {
+             p.repeat();
+             p.q.weekNumber = 2;
+             p.q.dayOfMonth = 17;
+         },
+         true},
         {"OnlyOneHasExceptions",
          [](Pair& p) {
              p.repeat();
              p.d.hasExceptions = true;
+             p.d.exceptions.push_back(entry("a", at(2024, 5, 8, 10)));
          },
          false},
+        // A mark without entries is a whole series, as the handheld has it.
+        {"ExceptionsMarkWithoutEntries",
+         [](Pair& p) {
+             p.repeat();
+             p.q.hasExceptions = true;
+         },
+         true},
     };
     for (const Case& c : cases) {
         Pair pair;
         c.change(pair);
-        EXPECT_EQ(appointmentsEquivalent(pair.q, pair.d), c.equivalent) << c.name;
+        EXPECT_EQ(appointmentsEquivalent(pair.q, pair.d, kNow), c.equivalent) << c.name;
         // Only a match pairs the records.
         EXPECT_EQ(pair.q.oid, c.equivalent ? 7001 : 0) << c.name;
         EXPECT_EQ(pair.d.recId, c.equivalent ? 31 : 0) << c.name;
@@ -416,11 +525,51 @@ TEST(AppointmentsEquivalent, PairsExceptionEntriesInAnyOrder) {
     pair.d.exceptions[0]->oid = 8002;
     pair.d.exceptions[1]->oid = 8001;
 
-    EXPECT_TRUE(appointmentsEquivalent(pair.q, pair.d));
+    EXPECT_TRUE(appointmentsEquivalent(pair.q, pair.d, kNow));
     EXPECT_EQ(pair.q.exceptions[0]->oid, 8001);
     EXPECT_EQ(pair.q.exceptions[1]->oid, 8002);
     EXPECT_EQ(pair.d.exceptions[0]->recId, 42);
     EXPECT_EQ(pair.d.exceptions[1]->recId, 41);
+}
+
+// An exception names its occurrence by the day it was due. A deleted one is told by that
+// day alone: each side fills its other values its own way. A moved one by its values too.
+TEST(AppointmentsEquivalent, ExceptionsAreToldByTheDayTheyReplace) {
+    struct Case {
+        const char* name;
+        bool deleted;
+        DateTime organizerDue, deviceDue;
+        std::string deviceTitle;
+        bool equivalent;
+    };
+    const Case cases[] = {
+        {"deleted, same day", true, at(2024, 5, 8, 9), at(2024, 5, 8, 10), "other", true},
+        {"deleted, another day", true, at(2024, 5, 8, 10), at(2024, 5, 9, 10), "a", false},
+        {"moved, same day", false, at(2024, 5, 8, 10), at(2024, 5, 8, 10), "a", true},
+        {"moved, from another day", false, at(2024, 5, 8, 10), at(2024, 5, 9, 10), "a", false},
+        {"moved, other values", false, at(2024, 5, 8, 10), at(2024, 5, 8, 10), "b", false},
+    };
+    for (const Case& c : cases) {
+        Pair pair;
+        pair.repeat();
+        pair.q.hasExceptions = pair.d.hasExceptions = true;
+        pair.q.exceptions.push_back(entry("a", at(2024, 5, 10, 14)));
+        pair.d.exceptions.push_back(entry(c.deviceTitle, at(2024, 5, 10, 14)));
+        pair.q.exceptions[0]->originalDate = c.organizerDue;
+        pair.d.exceptions[0]->originalDate = c.deviceDue;
+        for (xAppointmentData* r : {&pair.q, &pair.d}) {
+            r->exceptions[0]->isDeletedOccurrence = c.deleted;
+        }
+        EXPECT_EQ(appointmentsEquivalent(pair.q, pair.d, kNow), c.equivalent) << c.name;
+    }
+
+    // Without an original date, the entry's own start names the day.
+    Pair pair;
+    pair.repeat();
+    pair.q.exceptions.push_back(entry("a", at(2024, 5, 8, 10)));
+    pair.d.exceptions.push_back(entry("a", at(2024, 5, 8, 10)));
+    pair.d.exceptions[0]->originalDate = at(2024, 5, 8, 9);
+    EXPECT_TRUE(appointmentsEquivalent(pair.q, pair.d, kNow));
 }
 
 TEST(AppointmentsEquivalent, PairsMatchedEntriesEvenWhenTheSeriesDiffer) {
@@ -434,7 +583,7 @@ TEST(AppointmentsEquivalent, PairsMatchedEntriesEvenWhenTheSeriesDiffer) {
     pair.q.exceptions[0]->recId = 41;
     pair.d.exceptions[0]->oid = 8001;
 
-    EXPECT_FALSE(appointmentsEquivalent(pair.q, pair.d));
+    EXPECT_FALSE(appointmentsEquivalent(pair.q, pair.d, kNow));
     EXPECT_EQ(pair.q.exceptions[0]->oid, 8001);
     EXPECT_EQ(pair.d.exceptions[0]->recId, 41);
     EXPECT_EQ(pair.q.oid, 0);
@@ -448,7 +597,7 @@ TEST(AppointmentsEquivalent, PairsMatchedEntriesEvenWhenTheSeriesDiffer) {
     uneven.d.exceptions.push_back(entry("a", at(2024, 5, 8, 10)));
     uneven.d.exceptions.push_back(entry("a", at(2024, 5, 8, 10)));
     uneven.d.exceptions[0]->oid = 8001;
-    EXPECT_FALSE(appointmentsEquivalent(uneven.q, uneven.d));
+    EXPECT_FALSE(appointmentsEquivalent(uneven.q, uneven.d, kNow));
     EXPECT_EQ(uneven.q.exceptions[0]->oid, 1);
 }
 
