@@ -29,6 +29,7 @@
 
 #include "ChildProcess.h"
 #include "HandheldProcess.h"
+#include "StateDiff.h"
 #include "TempFolder.h"
 #include "common/Clock.h"
 #include "common/DateTime.h"
@@ -148,8 +149,8 @@ public:
                                  const std::function<void()>& beforeReply = {}) {
         closeOrganizer();
         ChildResult result =
-            runChildOnTerminal(DESKBRIDGE_CLI, arguments, environment(), "Enter password: ",
-                               replies, std::chrono::seconds(120), beforeReply);
+            runChildOnTerminal(DESKBRIDGE_CLI, arguments, environment(),
+                               "Enter password: ", replies, std::chrono::seconds(120), beforeReply);
         lastRun_ = result;
         return result;
     }
@@ -402,5 +403,16 @@ private:
     std::optional<handheld_process::Cedevice> host_;
     ChildResult lastRun_;
 };
+
+// --- Whole states, for telling what a run changed --------------------------------------------
+
+// Every row of the organizer's tables of records (tasks, calendar, contacts, ContactsFields,
+// notes), keyed by table and ID, with every column but those `leftOut`. Date-times read as
+// dates, texts quoted, descriptions as their size, a hash of their bytes and their text.
+StoreState organizerRecords(SyncWorld& world, const std::vector<std::string>& leftOut = {});
+// Every contact, task and appointment of the handheld with every property, its repetition
+// pattern and its exceptions, keyed by kind and OID; and every note of the notes folder
+// with its file name, a hash of its bytes and its text.
+StoreState handheldItems();
 
 }  // namespace e2e
