@@ -12,12 +12,12 @@
 #include "common/ExchangeNames.h"
 
 namespace cebridge {
-namespace {
 
 // Applies the children of the appointment element. Names the handheld does not read ("Oid"
 // and "Recurring" among them) are ignored, and a value the store refuses is skipped, so an
-// element that is absent or refused leaves the appointment's value as it was.
-void applyAppointmentChildren(XMLNode element, poom::PimItem& appointment) {
+// element that is absent or refused leaves the appointment's value as it was. A changed
+// occurrence has no pattern of its own, so a "Recurrence" inside it changes nothing.
+void ApplyAppointmentChildren(XMLNode element, poom::PimItem& appointment) {
     CXMLMgr& xml = xmlManager();
     for (XMLNode child = xml.GetFirstChild(element); child; child = xml.GetNextSibling(child)) {
         std::u16string name = xml.GetNodeName(child);
@@ -36,12 +36,15 @@ void applyAppointmentChildren(XMLNode element, poom::PimItem& appointment) {
         } else if (name == xmlname::Recurrence) {
             if (poom::RecurrencePattern* pattern = appointment.GetRecurrencePattern()) {
                 ApplyRecurrence(child, *pattern);
+                ApplyExceptions(child, appointment);
             }
         } else if (name == xmlname::Notes) {
             ApplyTextElement(child, appointment, "Body");
         }
     }
 }
+
+namespace {
 
 // The appointment the document names by its first "Oid" element, else a new one. A failed
 // lookup is answered as such rather than by a new appointment, which would duplicate the
@@ -125,7 +128,7 @@ CEBRIDGE_FUNCTION(WriteApp) {
     }
     if (common::SUCCEEDED(status) && appointment) {
         if (XMLNode element = document ? xml.GetFirstChild(document) : XMLNode()) {
-            applyAppointmentChildren(element, *appointment);
+            ApplyAppointmentChildren(element, *appointment);
         }
         auto writeChildren = [](poom::PimItem& item, XMLNode root) {
             WriteAppointmentChildren(item, root, false);

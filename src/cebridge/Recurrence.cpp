@@ -1,5 +1,6 @@
 #include "cebridge/Recurrence.h"
 
+#include <optional>
 #include <string>
 
 #include "cebridge/DeviceDates.h"
@@ -49,6 +50,37 @@ void writeException(XMLNode parent, poom::RecurrenceException& exception) {
     WriteDateElement(element, xmlname::OriginalDate, exception.OriginalDate(), true);
     if (poom::PimItem* occurrence = exception.AppointmentItem()) {
         WriteAppointmentChildren(*occurrence, addElement(element, xmlname::appointment), true);
+    }
+}
+
+// One "Exception" of a received block: its original date, whether the occurrence is
+// deleted, and the changed occurrence's "appointment".
+void applyException(XMLNode exception, poom::PimItem& item) {
+    CXMLMgr& xml = xmlManager();
+    std::optional<common::DateTime> originalDate;
+    bool deleted = false;
+    XMLNode occurrence;
+    for (XMLNode child = xml.GetFirstChild(exception); child; child = xml.GetNextSibling(child)) {
+        std::u16string name = xml.GetNodeName(child);
+        if (name == xmlname::OriginalDate) {
+            originalDate = ReadDateElement(child);
+        } else if (name == xmlname::Deleted) {
+            deleted = ReadFlagElement(child);
+        } else if (name == xmlname::appointment) {
+            occurrence = child;
+        }
+    }
+    // Without its day an exception names no occurrence; the store refuses a day it cannot
+    // hold.
+    poom::RecurrenceException* made =
+        originalDate ? item.AddRecurrenceException(*originalDate) : nullptr;
+    if (made == nullptr) {
+        return;
+    }
+    if (deleted) {
+        made->Delete();
+    } else if (poom::PimItem* changed = made->AppointmentItem(); changed && occurrence) {
+        ApplyAppointmentChildren(occurrence, *changed);
     }
 }
 
@@ -131,6 +163,24 @@ void ApplyRecurrence(XMLNode element, poom::RecurrencePattern& pattern) {
                     break;
             }
             break;
+        }
+    }
+}
+
+void ApplyExceptions(XMLNode element, poom::PimItem& item) {
+    CXMLMgr& xml = xmlManager();
+    XMLNode block = xml.GetFirstChild(element);
+    while (block && xml.GetNodeName(block) != xmlname::Exceptions) {
+        block = xml.GetNextSibling(block);
+    }
+    poom::RecurrencePattern* pattern = item.GetRecurrencePattern();
+    if (!block || pattern == nullptr || !pattern->HasExceptions() || !item.Flag("IsRecurring")) {
+        return;
+    }
+    pattern->ClearExceptions();
+    for (XMLNode child = xml.GetFirstChild(block); child; child = xml.GetNextSibling(child)) {
+        if (xml.GetNodeName(child) == xmlname::Exception) {
+            applyException(child, item);
         }
     }
 }

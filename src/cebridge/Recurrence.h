@@ -36,9 +36,21 @@ void ApplyTextElement(XMLNode element, poom::PimItem& item, std::string_view pro
 void WriteRecurrence(XMLNode parent, poom::RecurrencePattern& pattern);
 
 // Sets the pattern from the children of a "Recurrence" element in document order, each
-// overriding what an earlier one implied. Values the pattern refuses are skipped;
-// exceptions never travel this way, so an "Exceptions" child changes nothing.
+// overriding what an earlier one implied. Values the pattern refuses are skipped; an
+// "Exceptions" child is left to ApplyExceptions.
 void ApplyRecurrence(XMLNode element, poom::RecurrencePattern& pattern);
+
+// When the "Recurrence" element holds an "Exceptions" block, its exceptions replace those of
+// the repeating appointment: each "Exception" with an "OriginalDate" deletes that day's
+// occurrence ("Deleted" true) or changes it by the children of its "appointment", applied
+// as to an appointment. Without the block the exceptions stay as they were, as a desktop
+// that sends none expects. Called after ApplyRecurrence, so that the occurrences follow the
+// new pattern; a task or a single appointment has no exceptions to change.
+void ApplyExceptions(XMLNode element, poom::PimItem& item);
+
+// Sets the appointment from the children of an appointment element; defined with the
+// appointment exports.
+void ApplyAppointmentChildren(XMLNode element, poom::PimItem& appointment);
 
 // Adds the appointment's children to `parent`. Inside an exception the occurrence's
 // "Recurring" and "Recurrence" are left out: an occurrence does not repeat on its own.

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/ConversionError.h"
+#include "convert/RepeatCodes.h"
 
 namespace {
 
@@ -76,29 +77,46 @@ std::string monthDayPart(std::int32_t day) {
     return ";BYMONTHDAY=" + list + ";BYSETPOS=-1";
 }
 
-// The rule of a repeating code; none for a code that does not repeat.
-std::optional<std::string> ruleOf(const xRecurrentObject& pattern) {
-    const std::string_view code = repeatCodeOf(pattern);
-    if (code == "11")
-        return "FREQ=DAILY" + intervalPart(pattern.interval);
-    if (code == "12")
-        return std::string("FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR");
-    if (code == "2")
-        return "FREQ=WEEKLY" + intervalPart(pattern.interval) + weekDaysPart(pattern);
-    if (code == "31")
-        return "FREQ=MONTHLY" + intervalPart(pattern.interval) + monthDayPart(pattern.dayOfMonth);
-    if (code == "32")
-        return "FREQ=MONTHLY" + intervalPart(pattern.interval) + nthWeekday(pattern);
-    if (code == "41") {
-        const std::string month = monthPart(pattern.monthOfYear);
-        if (pattern.dayOfMonth < 1 || pattern.dayOfMonth > longestMonthLength(pattern.monthOfYear))
-            unusable("day " + std::to_string(pattern.dayOfMonth) + " of month " +
-                     std::to_string(pattern.monthOfYear));
-        return "FREQ=YEARLY" + month + ";BYMONTHDAY=" + std::to_string(pattern.dayOfMonth);
+// The days of a weekly or n-th-weekday rule, as the code's table entry says.
+std::string daysPart(const RepeatCode& code, const xRecurrentObject& pattern) {
+    switch (code.days) {
+        case RepeatDays::None:
+            return {};
+        case RepeatDays::Weekdays:
+            return ";BYDAY=MO,TU,WE,TH,FR";
+        case RepeatDays::WeekDays:
+            return weekDaysPart(pattern);
+        case RepeatDays::DayOfWeek:
+            return nthWeekday(pattern);
     }
-    if (code == "42")
-        return "FREQ=YEARLY" + monthPart(pattern.monthOfYear) + nthWeekday(pattern);
-    return std::nullopt;
+    return {};
+}
+
+std::string yearlyDatePart(const xRecurrentObject& pattern) {
+    if (pattern.dayOfMonth < 1 || pattern.dayOfMonth > longestMonthLength(pattern.monthOfYear))
+        unusable("day " + std::to_string(pattern.dayOfMonth) + " of month " +
+                 std::to_string(pattern.monthOfYear));
+    return ";BYMONTHDAY=" + std::to_string(pattern.dayOfMonth);
+}
+
+// The rule of a repeating code; none for a code that does not repeat. A yearly series
+// repeats every year whatever its interval, a weekday series every week.
+std::optional<std::string> ruleOf(const xRecurrentObject& pattern) {
+    const RepeatCode* code = findRepeatCode(repeatCodeOf(pattern));
+    if (code == nullptr)
+        return std::nullopt;
+    constexpr std::string_view kFrequencies[] = {"FREQ=DAILY", "FREQ=WEEKLY", "FREQ=MONTHLY",
+                                                 "FREQ=YEARLY"};
+    std::string rule(kFrequencies[static_cast<int>(code->frequency)]);
+    if (code->usesInterval)
+        rule += intervalPart(pattern.interval);
+    // The month is checked first: the yearly date's day is checked against it.
+    if (code->usesMonthOfYear)
+        rule += monthPart(pattern.monthOfYear);
+    if (code->usesDayOfMonth)
+        rule += code->usesMonthOfYear ? yearlyDatePart(pattern) : monthDayPart(pattern.dayOfMonth);
+    rule += daysPart(*code, pattern);
+    return rule;
 }
 
 icaltimetype dayOf(DateTime value) {
@@ -115,25 +133,49 @@ struct IteratorDeleter {
     void operator()(icalrecur_iterator* iterator) const { icalrecur_iterator_free(iterator); }
 };
 
-int countUpTo(const xRecurrentObject& pattern, DateTime seriesStart, DateTime date) {
+// Follows the series from its first day, calling `visit` with each occurrence's day until
+// it answers false or the engine runs out of days.
+template <typename Visit>
+void followSeries(const xRecurrentObject& pattern, DateTime seriesStart, Visit visit) {
     const icaltimetype first = dayOf(seriesStart);
-    const icaltimetype last = dayOf(date);
     const std::optional<std::string> rule = ruleOf(pattern);
-    if (!rule)
-        return icaltime_compare_date_only(first, last) <= 0 ? 0 : -1;
-
+    if (!rule) {
+        visit(first);
+        return;
+    }
     const icalrecurrencetype recurrence = icalrecurrencetype_from_string(rule->c_str());
     std::unique_ptr<icalrecur_iterator, IteratorDeleter> iterator(
         icalrecur_iterator_new(recurrence, first));
     if (!iterator)
         throw common::ConversionError("repeat pattern cannot be followed from its start: " + *rule);
-
-    int count = 0;
     for (icaltimetype next = icalrecur_iterator_next(iterator.get());
-         !icaltime_is_null_time(next) && icaltime_compare_date_only(next, last) <= 0;
-         next = icalrecur_iterator_next(iterator.get()))
+         !icaltime_is_null_time(next) && visit(next);
+         next = icalrecur_iterator_next(iterator.get())) {
+    }
+}
+
+int countUpTo(const xRecurrentObject& pattern, DateTime seriesStart, DateTime date) {
+    const icaltimetype last = dayOf(date);
+    int count = 0;
+    followSeries(pattern, seriesStart, [&](const icaltimetype& day) {
+        if (icaltime_compare_date_only(day, last) > 0)
+            return false;
         ++count;
+        return true;
+    });
     return count - 1;
+}
+
+std::optional<DateTime> dayAt(const xRecurrentObject& pattern, DateTime seriesStart, int index) {
+    std::optional<DateTime> found;
+    int position = 0;
+    followSeries(pattern, seriesStart, [&](const icaltimetype& day) {
+        if (position++ < index)
+            return true;
+        found = common::encodeDateTime({day.year, day.month, day.day});
+        return false;
+    });
+    return found;
 }
 
 }  // namespace
@@ -144,4 +186,14 @@ int occurrenceIndex(const xAppointmentData& appointment, DateTime date) {
 
 int occurrenceIndex(const xTaskData& task, DateTime date) {
     return countUpTo(task, task.startDate, date);
+}
+
+std::optional<DateTime> occurrenceDay(const xAppointmentData& appointment, int index) {
+    if (index < 0)
+        return std::nullopt;
+    return dayAt(appointment, appointment.start, index);
+}
+
+DateTime originalStartOf(const xAppointmentData& entry) {
+    return common::isEmptyDate(entry.originalDate) ? entry.start : entry.originalDate;
 }

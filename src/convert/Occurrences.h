@@ -11,6 +11,8 @@
 // the year 2582, the last year the recurrence engine follows; occurrences after it are not
 // counted.
 
+#include <optional>
+
 #include "common/DateTime.h"
 #include "convert/Records.h"
 
@@ -18,3 +20,11 @@
 // the series has no occurrence up to that day.
 int occurrenceIndex(const xAppointmentData& appointment, DateTime date);
 int occurrenceIndex(const xTaskData& task, DateTime date);
+
+// The day (at midnight) of the occurrence at the zero-based `index` of the appointment's
+// series; none for a negative index or one past the last day the engine follows.
+std::optional<DateTime> occurrenceDay(const xAppointmentData& appointment, int index);
+
+// The start on which an exception entry's occurrence was due: its original date when known,
+// else its own start, which a deleted or merely changed occurrence keeps.
+DateTime originalStartOf(const xAppointmentData& entry);

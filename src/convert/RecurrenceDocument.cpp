@@ -3,25 +3,18 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "common/ExchangeNames.h"
 #include "convert/AppointmentDocument.h"
 #include "convert/DateElement.h"
 #include "convert/DocumentValues.h"
 #include "convert/Occurrences.h"
+#include "convert/RepeatCodes.h"
 
 namespace {
 
 constexpr int kDaysPerWeek = 7;
-constexpr std::int32_t kMondayToFriday = 62;
-
-// The handheld's recurrence types.
-constexpr std::int32_t kDaily = 0;
-constexpr std::int32_t kWeekly = 1;
-constexpr std::int32_t kMonthlyOnDay = 2;
-constexpr std::int32_t kMonthlyOnNthWeekday = 3;
-constexpr std::int32_t kYearlyOnDate = 5;
-constexpr std::int32_t kYearlyOnNthWeekday = 6;
 
 // What a deleted occurrence takes over from its series. Tasks and appointments keep these
 // under different names, and a task has no all-day flag or reminder lead of its own.
@@ -62,15 +55,6 @@ SeriesOwner ownerOf(const xTaskData& task) {
     return owner;
 }
 
-// "The record's own start", which the desktop's exceptions block carries.
-DateTime ownStartOf(const xAppointmentData& appointment) {
-    return appointment.start;
-}
-
-DateTime ownStartOf(const xTaskData& task) {
-    return task.startDate;
-}
-
 // The time of day as a fraction of a day; before the epoch the fraction counts backwards
 // from the day, so its magnitude is the time of day.
 double timeOfDay(DateTime value) {
@@ -97,51 +81,63 @@ void copyPattern(const xRecurrentObject& from, xRecurrentObject& to) {
     to.dayOfWeek = from.dayOfWeek;
 }
 
-// "RecurrenceType" and the elements that the repeat code needs; nothing for a code that
-// does not repeat.
+// The handheld's day-of-week mask for a code that writes one.
+std::int32_t daysMaskOf(const RepeatCode& code, const xRecurrentObject& record) {
+    switch (code.days) {
+        case RepeatDays::None:
+            return 0;
+        case RepeatDays::Weekdays:
+            return kMondayToFridayMask;
+        case RepeatDays::WeekDays:
+            return weekDaysMask(weekDaysOf(record));
+        case RepeatDays::DayOfWeek:
+            return dayOfWeekMask(record.dayOfWeek);
+    }
+    return 0;
+}
+
+// "RecurrenceType" and the elements that the repeat code needs, in the order the handheld
+// has always been sent them; nothing for a code that does not repeat.
 void writeTypeElements(CXMLMgr& xml, const xRecurrentObject& record, XMLNode element) {
-    auto number = [&](const char16_t* name, std::int64_t value) {
-        appendNumberElement(xml, element, name, value);
-    };
-    const std::string_view code = repeatCodeOf(record);
-    if (code == "11") {
-        number(xmlname::RecurrenceType, kDaily);
-    } else if (code == "12") {
-        number(xmlname::RecurrenceType, kWeekly);
-        number(xmlname::DayOfWeekMask, kMondayToFriday);
-    } else if (code == "2") {
-        number(xmlname::RecurrenceType, kWeekly);
-        number(xmlname::DayOfWeekMask, weekDaysMask(weekDaysOf(record)));
-    } else if (code == "31") {
-        number(xmlname::RecurrenceType, kMonthlyOnDay);
-        number(xmlname::DayOfMonth, record.dayOfMonth);
-    } else if (code == "32") {
-        number(xmlname::RecurrenceType, kMonthlyOnNthWeekday);
-        number(xmlname::DayOfWeekMask, dayOfWeekMask(record.dayOfWeek));
-        number(xmlname::Instance, record.weekNumber);
-    } else if (code == "41") {
-        number(xmlname::RecurrenceType, kYearlyOnDate);
-        number(xmlname::DayOfMonth, record.dayOfMonth);
-        number(xmlname::MonthOfYear, record.monthOfYear);
-    } else if (code == "42") {
-        number(xmlname::RecurrenceType, kYearlyOnNthWeekday);
-        number(xmlname::DayOfWeekMask, dayOfWeekMask(record.dayOfWeek));
-        number(xmlname::MonthOfYear, record.monthOfYear);
-        number(xmlname::Instance, record.weekNumber);
+    const RepeatCode* code = findRepeatCode(repeatCodeOf(record));
+    if (code == nullptr) {
+        return;
+    }
+    appendNumberElement(xml, element, xmlname::RecurrenceType, code->handheldType);
+    if (code->days != RepeatDays::None) {
+        appendNumberElement(xml, element, xmlname::DayOfWeekMask, daysMaskOf(*code, record));
+    }
+    if (code->usesDayOfMonth) {
+        appendNumberElement(xml, element, xmlname::DayOfMonth, record.dayOfMonth);
+    }
+    if (code->usesMonthOfYear) {
+        appendNumberElement(xml, element, xmlname::MonthOfYear, record.monthOfYear);
+    }
+    if (code->usesWeekNumber) {
+        appendNumberElement(xml, element, xmlname::Instance, record.weekNumber);
     }
 }
 
-// The handheld reads past whatever the desktop puts here, so the block only marks which
-// entries were deleted occurrences.
-void writeExceptions(CXMLMgr& xml, const xRecurrentObject& record, DateTime ownStart,
-                     XMLNode element) {
+// Each entry in the shape the handheld gives its own: an "Exception" holding "Deleted",
+// "OriginalDate" and, for a changed occurrence, its "appointment". The block goes with every
+// series, empty when it has no exceptions, since the handheld replaces the exceptions of the
+// series by the ones it receives; a handheld that knows no exceptions reads past it.
+void writeExceptions(CXMLMgr& xml, const xRecurrentObject& record, XMLNode element) {
     XMLNode block = appendCompositeElement(xml, element, xmlname::Exceptions);
     for (const auto& entry : record.exceptions) {
-        if (!entry->isDeletedOccurrence) {
+        XMLNode exception = appendCompositeElement(xml, block, xmlname::Exception);
+        appendNumberElement(xml, exception, xmlname::Deleted, entry->isDeletedOccurrence ? -1 : 0);
+        appendDateElement(xml, exception, xmlname::OriginalDate, originalStartOf(*entry));
+        if (entry->isDeletedOccurrence) {
             continue;
         }
-        appendNumberElement(xml, block, xmlname::Deleted, 0);
-        appendDateElement(xml, block, xmlname::OriginalDate, ownStart);
+        XMLNode occurrence = appendCompositeElement(xml, exception, xmlname::appointment);
+        writeAppointmentDocument(xml, *entry, occurrence);
+        // The handheld starts a changed occurrence from its series' values: an occurrence
+        // without notes must say so, or it would show the series' notes.
+        if (!entry->notes) {
+            appendTextElement(xml, occurrence, xmlname::Notes, "");
+        }
     }
 }
 
@@ -149,9 +145,9 @@ template <typename Record>
 void writeRecurrenceOf(CXMLMgr& xml, Record& record, XMLNode element) {
     writeTypeElements(xml, record, element);
 
-    // The handheld ends a series after a count, not on a date, so a series that ends on a
-    // date is sent with the number of its occurrences up to that date; the last one is
-    // counted too, or the handheld would drop it.
+    // A handheld of the first kind ends a series after a count, not on a date, so a series
+    // that ends on a date is also sent with the number of its occurrences up to that date;
+    // the last one is counted too, or that handheld would drop it.
     if (!common::isEmptyDate(record.patternEnd) && record.repeatCount < 1) {
         record.repeatCount = occurrenceIndex(record, record.patternEnd) + 1;
     }
@@ -172,47 +168,39 @@ void writeRecurrenceOf(CXMLMgr& xml, Record& record, XMLNode element) {
         appendNumberElement(xml, element, xmlname::NoEndDate, 0);
         appendNumberElement(xml, element, xmlname::Occurrences, record.repeatCount);
     }
-    if (record.hasExceptions) {
-        writeExceptions(xml, record, ownStartOf(record), element);
+    // The series' days under the names the handheld reads them by. The end date comes after
+    // the count, which it overrides on a handheld that applies the values in order, so that
+    // a series ending on a date is held as such and reads back so.
+    date(xmlname::StartDate, record.patternStart);
+    if (record.endType == '2') {
+        date(xmlname::EndDate, record.patternEnd);
+    }
+    if constexpr (std::is_same_v<Record, xAppointmentData>) {
+        writeExceptions(xml, record, element);
     }
 }
 
 void applyRecurrenceType(xRecurrentObject& record, std::int32_t value) {
-    // Only the low byte of the number counts as the type.
-    switch (value & 0xFF) {
-        case kDaily:
-            setRepeatCode(record, "11");
-            break;
-        case kWeekly:
-            setRepeatCode(record, "2");
-            break;
-        case kMonthlyOnDay:
-            setRepeatCode(record, "31");
-            break;
-        case kMonthlyOnNthWeekday:
-            setRepeatCode(record, "32");
-            break;
-        case kYearlyOnDate:
-            setRepeatCode(record, "41");
-            break;
-        case kYearlyOnNthWeekday:
-            setRepeatCode(record, "42");
-            break;
-        default:
-            // Not a series that the organizer knows: the record keeps its code.
-            break;
+    // Only the low byte of the number counts as the type. A type the organizer does not
+    // know leaves the record's code as it was.
+    if (const RepeatCode* code = repeatCodeOfHandheldType(value & 0xFF)) {
+        setRepeatCode(record, code->code);
     }
 }
 
 // The handheld keeps the days of a series as a mask whatever its type; the organizer keeps
 // them as the week-day text or one day of the week, depending on the code.
 void completeRepeatCode(xRecurrentObject& record, std::int32_t mask) {
-    const std::string_view code = repeatCodeOf(record);
-    if (code.starts_with('1')) {
-        setRepeatCode(record, mask == kMondayToFriday ? "12" : "11");
-    } else if (code.starts_with('2')) {
+    const RepeatCode* code = findRepeatCode(repeatCodeOf(record));
+    if (code == nullptr) {
+        return;
+    }
+    if (code->frequency == RepeatFrequency::Daily || code->days == RepeatDays::Weekdays) {
+        // A daily pattern on the weekdays is the organizer's every weekday.
+        setRepeatCode(record, mask == kMondayToFridayMask ? "12" : "11");
+    } else if (code->days == RepeatDays::WeekDays) {
         setWeekDays(record, weekDaysOfMask(mask));
-    } else if (code == "32" || code == "42") {
+    } else if (code->days == RepeatDays::DayOfWeek) {
         if (const std::int32_t day = dayOfWeekOfMask(mask); day != 0) {
             record.dayOfWeek = day;
         }
@@ -237,6 +225,10 @@ std::unique_ptr<xAppointmentData> readException(CXMLMgr& xml, XMLNode exception,
         } else if (name == xmlname::appointment) {
             readOccurrenceDocument(xml, child, *entry);
         }
+    }
+    // The day the occurrence was due, at the series' time, as the organizer counts it.
+    if (!common::isEmptyDate(occurrenceDate)) {
+        entry->originalDate = atTimeOfDay(common::dateOnly(occurrenceDate), timeOfDay(owner.start));
     }
     if (!deleted) {
         return entry;
@@ -313,8 +305,10 @@ void readRecurrenceOf(CXMLMgr& xml, XMLNode element, Record& record) {
 
     if (noEndDate) {
         record.endType = '0';
+    } else if (record.repeatCount < 1 && !common::isEmptyDate(record.patternEnd)) {
+        // No count but a last day: the series ends on that day.
+        record.endType = '2';
     } else {
-        // The handheld ends a series after a count, never on a date.
         record.endType = '1';
         if (common::isEmptyDate(record.patternEnd) && !common::isEmptyDate(record.patternStart)) {
             record.patternEnd = record.patternStart;

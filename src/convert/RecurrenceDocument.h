@@ -14,15 +14,17 @@
 
 // Appends the children of the block to `element`, the "Recurrence" element that the caller
 // has just appended with empty text: the type and what the repeat code needs, the pattern's
-// dates, "Interval", the end rule and, for a series with exception entries, "Exceptions".
-// A series that ends on a date and has no count yet gets `repeatCount` from the occurrence
-// counting first, and keeps it.
+// dates, "Interval", the end rule (a series that ends on a date carries both its count and
+// its last day) and, for an appointment, "Exceptions" with one "Exception" per entry, empty
+// when there are none. A series that ends on a date and has no count yet gets `repeatCount`
+// from the occurrence counting first, and keeps it.
 void writeRecurrence(CXMLMgr& xml, xTaskData& task, XMLNode element);
 void writeRecurrence(CXMLMgr& xml, xAppointmentData& appointment, XMLNode element);
 
 // Fills the pattern members of the record from the children of `element`, in any order, and
-// the exception entries from its "Exceptions" block when that holds any text. A number or
-// a date that does not parse raises common::ConversionError.
+// the exception entries from its "Exceptions" block when that holds any text. A series
+// with a last day and no count ends on that day. A number or a date that does not parse
+// raises common::ConversionError.
 void readRecurrence(CXMLMgr& xml, XMLNode element, xTaskData& task);
 void readRecurrence(CXMLMgr& xml, XMLNode element, xAppointmentData& appointment);
 

@@ -460,23 +460,25 @@ TEST_F(AppointmentsTest, WriteAppFindsTheFirstOidAnywhere) {
     EXPECT_EQ(store.find(poom::kFolderCalendar, oid)->Text("Subject"), "found");
 }
 
-TEST_F(AppointmentsTest, RecurrenceIsAppliedInOrderAndExceptionsAreReadPast) {
+TEST_F(AppointmentsTest, RecurrenceIsAppliedInOrder) {
     struct Case {
         const char* name;
         std::u16string block;
         bool noEndDate;
         int occurrences;
+        int exceptions;
     };
     const std::u16string exceptions =
         u"<Exceptions><Exception><Deleted>-1</Deleted>" + dateXml(u"OriginalDate", 2009, 3, 3, 9) +
         u"</Exception><Exception><Deleted>0</Deleted>" + dateXml(u"OriginalDate", 2009, 3, 4, 9) +
         u"<appointment><Subject>moved</Subject></appointment></Exception></Exceptions>";
     const Case cases[] = {
-        {"no end", u"<NoEndDate>-1</NoEndDate>", true, 0},
-        {"ten times", u"<NoEndDate>0</NoEndDate><Occurrences>10</Occurrences>", false, 10},
-        {"count then no end", u"<Occurrences>10</Occurrences><NoEndDate>-1</NoEndDate>", true, 0},
+        {"no end", u"<NoEndDate>-1</NoEndDate>", true, 0, 0},
+        {"ten times", u"<NoEndDate>0</NoEndDate><Occurrences>10</Occurrences>", false, 10, 0},
+        {"count then no end", u"<Occurrences>10</Occurrences><NoEndDate>-1</NoEndDate>", true, 0,
+         0},
         {"exceptions", u"<NoEndDate>0</NoEndDate><Occurrences>3</Occurrences>" + exceptions, false,
-         3},
+         3, 2},
     };
     for (const Case& c : cases) {
         // Day 32 is refused and skipped; the interval after it still arrives.
@@ -495,8 +497,78 @@ TEST_F(AppointmentsTest, RecurrenceIsAppliedInOrderAndExceptionsAreReadPast) {
         EXPECT_EQ(pattern.Number("Occurrences"), c.occurrences) << c.name;
         EXPECT_EQ(pattern.Number("Interval"), 2) << c.name;
         EXPECT_EQ(pattern.Number("DayOfMonth"), 0) << c.name;
-        EXPECT_EQ(pattern.ExceptionCount(), 0) << c.name;
+        EXPECT_EQ(pattern.ExceptionCount(), c.exceptions) << c.name;
     }
+}
+
+// The exceptions a desktop sends replace the series' own: the occurrence deleted before is
+// back, the ones named are deleted or changed, and the changed one keeps the series' values
+// it was not sent. A block without its day names no occurrence; no block keeps them all.
+TEST_F(AppointmentsTest, ReceivedExceptionsReplaceTheSeriesOwn) {
+    std::int32_t oid = seed(poom::kFolderCalendar, [](PimItem& appointment) {
+        appointment.SetText("Subject", "Standup");
+        appointment.SetText("Body", "room 4");
+        appointment.SetDate("Start", at(2009, 3, 2, 9));
+        appointment.SetDate("End", at(2009, 3, 2, 10));
+        appointment.GetRecurrencePattern()->SetNumber("RecurrenceType", 0);
+        appointment.AddRecurrenceException(at(2009, 3, 5))->Delete();
+    });
+    auto write = [&](const std::u16string& exceptions) {
+        return writeApp(u"<appointment><Oid>" + oidText(oid) +
+                        u"</Oid><Recurrence><RecurrenceType>0</RecurrenceType>"
+                        u"<Interval>1</Interval><NoEndDate>-1</NoEndDate>" +
+                        exceptions + u"</Recurrence></appointment>");
+    };
+    ASSERT_EQ(
+        write(u"<Exceptions><Exception><Deleted>-1</Deleted>" +
+              dateXml(u"OriginalDate", 2009, 3, 3, 9) +
+              u"</Exception><Exception><Deleted>0</Deleted>" +
+              dateXml(u"OriginalDate", 2009, 3, 4, 9) + u"<appointment><Subject>Moved</Subject>" +
+              dateXml(u"Start", 2009, 3, 4, 14) + dateXml(u"End", 2009, 3, 4, 15) +
+              u"</appointment></Exception><Exception><Deleted>-1</Deleted></Exception>"
+              u"</Exceptions>"),
+        oid);
+    {
+        Store store;
+        std::optional<PimItem> appointment = store.find(poom::kFolderCalendar, oid);
+        ASSERT_TRUE(appointment);
+        poom::RecurrencePattern& pattern = *appointment->GetRecurrencePattern();
+        ASSERT_EQ(pattern.ExceptionCount(), 2);
+        EXPECT_TRUE(pattern.Exception(1)->Deleted());
+        EXPECT_EQ(pattern.Exception(1)->OriginalDate(), at(2009, 3, 3, 9));
+        const poom::RecurrenceException& moved = *pattern.Exception(2);
+        ASSERT_FALSE(moved.Deleted());
+        EXPECT_EQ(moved.OriginalDate(), at(2009, 3, 4, 9));
+        EXPECT_EQ(moved.AppointmentItem()->Text("Subject"), "Moved");
+        EXPECT_EQ(moved.AppointmentItem()->Date("Start"), at(2009, 3, 4, 14));
+        EXPECT_EQ(moved.AppointmentItem()->Date("End"), at(2009, 3, 4, 15));
+        EXPECT_EQ(moved.AppointmentItem()->Text("Body"), "room 4");
+    }
+
+    // No block: the exceptions stay. An empty block: the series is whole again.
+    ASSERT_EQ(write(u""), oid);
+    {
+        Store store;
+        EXPECT_EQ(store.find(poom::kFolderCalendar, oid)->GetRecurrencePattern()->ExceptionCount(),
+                  2);
+    }
+    ASSERT_EQ(write(u"<Exceptions/>"), oid);
+    Store store;
+    EXPECT_EQ(store.find(poom::kFolderCalendar, oid)->GetRecurrencePattern()->ExceptionCount(), 0);
+}
+
+// A task's series holds no exceptions: a block sent with it changes nothing.
+TEST_F(TasksTest, ATaskIgnoresExceptions) {
+    std::int32_t oid = writeTask(
+        u"<task><Subject>Water</Subject>" + dateXml(u"StartDate", 2009, 3, 2) +
+        u"<Recurrence><RecurrenceType>0</RecurrenceType>"
+        u"<Exceptions><Exception><Deleted>-1</Deleted>" +
+        dateXml(u"OriginalDate", 2009, 3, 3) + u"</Exception></Exceptions></Recurrence></task>");
+    Store store;
+    std::optional<PimItem> task = store.find(poom::kFolderTasks, oid);
+    ASSERT_TRUE(task);
+    ASSERT_TRUE(task->Flag("IsRecurring"));
+    EXPECT_EQ(task->GetRecurrencePattern()->ExceptionCount(), 0);
 }
 
 }  // namespace

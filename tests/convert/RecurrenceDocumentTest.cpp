@@ -121,7 +121,8 @@ TEST_F(RecurrenceDocument, WritesTheTypeAndWhatTheRepeatCodeNeeds) {
         appointment.endType = '0';
         EXPECT_EQ(written(appointment),
                   element(u"Recurrence", std::u16string(c.typeElements) +
-                                             u"<Interval>2</Interval><NoEndDate>-1</NoEndDate>"))
+                                             u"<Interval>2</Interval><NoEndDate>-1</NoEndDate>"
+                                             u"<Exceptions/>"))
             << c.code;
     }
 }
@@ -144,8 +145,14 @@ TEST_F(RecurrenceDocument, WritesDatesIntervalAndEndInOrder) {
                     date(u"PatternEndDate", 2024, 2, 1) + date(u"StartTime", 2024, 1, 1, 9, 30) +
                     date(u"EndTime", 2024, 1, 1, 10, 45) +
                     u"<Interval>3</Interval><NoEndDate>0</NoEndDate>"
-                    u"<Occurrences>7</Occurrences>"));
+                    u"<Occurrences>7</Occurrences>" +
+                    date(u"StartDate", 2024, 1, 1) + date(u"EndDate", 2024, 2, 1) +
+                    u"<Exceptions/>"));
     EXPECT_EQ(appointment.repeatCount, 7);
+
+    // A series that ends after its count names no last day to the handheld.
+    appointment.endType = '1';
+    EXPECT_EQ(written(appointment).find(u"<EndDate>"), std::u16string::npos);
 }
 
 // The handheld ends a series after a count; a series that ends on a date must reach it with
@@ -173,38 +180,46 @@ TEST_F(RecurrenceDocument, SeriesEndingOnADateIsSentWithItsOccurrenceCount) {
     EXPECT_EQ(weekly.repeatCount, 6);
 }
 
-TEST_F(RecurrenceDocument, WritesTheDeletedEntriesAsTheDesktopMarksThem) {
-    auto entry = [](bool deleted) {
-        auto e = std::make_unique<xAppointmentData>();
-        e->isDeletedOccurrence = deleted;
-        e->start = at(2030, 6, 6, 6);  // never written: the marks carry the series' start
-        return e;
-    };
-    const std::u16string deletedMark =
-        u"<Deleted>0</Deleted>" + date(u"OriginalDate", 2024, 3, 4, 8, 30);
-
+// Each entry goes as the handheld writes its own exceptions: the day it replaces and, when
+// changed, its own appointment. A moved occurrence names the day it was due on.
+TEST_F(RecurrenceDocument, WritesEachExceptionAsTheHandheldWritesItsOwn) {
     xAppointmentData appointment;
     appointment.start = at(2024, 3, 4, 8, 30);
-    setRepeatCode(appointment, "0");
+    setRepeatCode(appointment, "11");
+    appointment.interval = 1;
     appointment.endType = '0';
     appointment.hasExceptions = true;
-    appointment.exceptions.push_back(entry(true));
-    appointment.exceptions.push_back(entry(false));
-    appointment.exceptions.push_back(entry(true));
-    EXPECT_EQ(written(appointment),
-              element(u"Recurrence", u"<Interval>0</Interval><NoEndDate>-1</NoEndDate>" +
-                                         element(u"Exceptions", deletedMark + deletedMark)));
+    auto& deleted = appointment.exceptions.emplace_back(std::make_unique<xAppointmentData>());
+    deleted->isDeletedOccurrence = true;
+    deleted->start = at(2024, 3, 5, 8, 30);
+    auto& moved = appointment.exceptions.emplace_back(std::make_unique<xAppointmentData>());
+    moved->title = "Later";
+    moved->start = at(2024, 3, 7, 11);
+    moved->end = at(2024, 3, 7, 12);
+    moved->originalDate = at(2024, 3, 6, 8, 30);
 
+    const std::u16string movedAppointment =
+        u"<Oid>0</Oid>" + date(u"Start", 2024, 3, 7, 11) + date(u"End", 2024, 3, 7, 12) +
+        u"<Subject>Later</Subject><ReminderSet>0</ReminderSet><AllDayEvent>0</AllDayEvent>"
+        u"<Notes/>";
+    EXPECT_EQ(
+        written(appointment),
+        element(
+            u"Recurrence",
+            u"<RecurrenceType>0</RecurrenceType><Interval>1</Interval>"
+            u"<NoEndDate>-1</NoEndDate>" +
+                element(u"Exceptions",
+                        element(u"Exception", u"<Deleted>-1</Deleted>" +
+                                                  date(u"OriginalDate", 2024, 3, 5, 8, 30)) +
+                            element(u"Exception", u"<Deleted>0</Deleted>" +
+                                                      date(u"OriginalDate", 2024, 3, 6, 8, 30) +
+                                                      element(u"appointment", movedAppointment)))));
+
+    // A task's series has no exceptions on the handheld: no block goes with it.
     xTaskData task;
     task.startDate = at(2024, 3, 4, 8, 30);
+    setRepeatCode(task, "11");
     task.endType = '0';
-    task.hasExceptions = true;
-    task.exceptions.push_back(entry(true));
-    EXPECT_NE(written(task).find(element(u"Exceptions", deletedMark)), std::u16string::npos);
-
-    task.exceptions.clear();
-    EXPECT_NE(written(task).find(u"<Exceptions/>"), std::u16string::npos);
-    task.hasExceptions = false;
     EXPECT_EQ(written(task).find(u"Exceptions"), std::u16string::npos);
 }
 
@@ -263,6 +278,10 @@ TEST_F(RecurrenceDocument, ReadsTheEndRule) {
              date(u"EndDate", 2024, 5, 3),
          '1', 3, at(2024, 5, 3)},
         {u"<NoEndDate>0</NoEndDate>", '1', 0, 0},
+        // A last day without a count: the series ends on that day.
+        {u"<NoEndDate>0</NoEndDate><Occurrences>0</Occurrences>" + date(u"StartDate", 2024, 5, 1) +
+             date(u"EndDate", 2024, 5, 3),
+         '2', 0, at(2024, 5, 3)},
         // The handheld's "no date" in a pattern it always writes whole.
         {u"<NoEndDate>0</NoEndDate>" + date(u"StartDate", 2024, 5, 1) +
              date(u"EndDate", 4501, 1, 1),
@@ -359,6 +378,9 @@ TEST_F(RecurrenceDocument, ReadsAHandheldSeriesWithItsExceptions) {
     EXPECT_EQ(repeatCodeOf(changed), "0");
     EXPECT_EQ(changed.interval, 0);
     EXPECT_EQ(changed.patternEnd, 0.0);
+    // Both remember the day they replace, at the series' time.
+    EXPECT_EQ(deleted.originalDate, at(2024, 1, 10, 10));
+    EXPECT_EQ(changed.originalDate, at(2024, 1, 12, 10));
 }
 
 TEST_F(RecurrenceDocument, AnOccurrenceDoesNotRepeat) {
@@ -452,8 +474,8 @@ TEST_F(RecurrenceDocument, UnreadableValuesAreConversionErrors) {
 }
 
 // What the desktop writes comes back through the desktop's own reader, apart from what only
-// the handheld reads (the pattern dates, the exceptions marks). Every weekday travels as a
-// weekly series on Monday to Friday.
+// the handheld reads (the pattern dates). Every weekday travels as a weekly series on Monday
+// to Friday.
 TEST_F(RecurrenceDocument, PatternsSurviveAWriteAndARead) {
     struct Case {
         std::string_view code;
@@ -492,6 +514,7 @@ TEST_F(RecurrenceDocument, PatternsSurviveAWriteAndARead) {
         original.hasExceptions = true;
         original.exceptions.push_back(std::make_unique<xAppointmentData>());
         original.exceptions.back()->isDeletedOccurrence = true;
+        original.exceptions.back()->start = at(2024, 3, 2, 9);
 
         xml_.CreateDocument();
         xml_.CreateRoot(u"appointment", nullptr);
@@ -513,11 +536,9 @@ TEST_F(RecurrenceDocument, PatternsSurviveAWriteAndARead) {
         EXPECT_EQ(copy.repeatCount, 6) << c.code;
         EXPECT_EQ(copy.title, "Series") << c.code;
         EXPECT_EQ(copy.start, original.start) << c.code;
-        // The desktop's marks name no occurrence: nothing comes back as deleted.
-        EXPECT_TRUE(copy.hasExceptions) << c.code;
-        for (const auto& entry : copy.exceptions) {
-            EXPECT_FALSE(entry->isDeletedOccurrence) << c.code;
-        }
+        ASSERT_EQ(copy.exceptions.size(), 1u) << c.code;
+        EXPECT_TRUE(copy.exceptions[0]->isDeletedOccurrence) << c.code;
+        EXPECT_EQ(copy.exceptions[0]->originalDate, at(2024, 3, 2, 9)) << c.code;
     }
 }
 

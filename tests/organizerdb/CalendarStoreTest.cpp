@@ -5,27 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "NeverAskedPrompt.h"
 #include "OrganizerFile.h"
 #include "TempFolder.h"
 #include "common/ConversionError.h"
 #include "common/DateTime.h"
 #include "organizerdb/CalendarStore.h"
 #include "organizerdb/OrganizerDatabase.h"
-#include "organizerdb/PasswordPrompt.h"
 #include "organizerdb/RichTextConverter.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/win/Reporting.h"
 
 namespace {
-
-class NeverAskedPrompt final : public PasswordPrompt {
-public:
-    std::string AskPassword(bool) override {
-        ADD_FAILURE() << "the password prompt was shown";
-        return {};
-    }
-};
 
 DateTime at(int year, int month, int day, int hour = 0, int minute = 0) {
     return common::encodeDateTime({year, month, day, hour, minute});
@@ -220,6 +212,65 @@ TEST_F(CalendarStoreTest, NewMasterGetsDefaultsAndCopiesNoAttachments) {
     EXPECT_EQ(row.real("per_date"), app.patternStart);  // a counted series keeps an end date
     EXPECT_EQ(app.exceptions[0]->recurrenceIndex, 2);
     EXPECT_EQ(scalar("select count(*) as n from attachments"), 0);
+}
+
+// An exception row names its occurrence by its position; a moved occurrence's own start no
+// longer shows it. Read, the entry knows the start it was due on and does not repeat;
+// written back, it keeps its position.
+TEST_F(CalendarStoreTest, AMovedOccurrenceKeepsThePositionItReplaces) {
+    const std::int64_t master = addMaster();
+    addException(master, "3", 1);
+    const std::int64_t moved = addException(master, "4", 2);
+    execute("update calendar set b_date = ?1, repeat = '' where id = ?2",
+            {at(2024, 3, 6, 14), moved});
+
+    auto apps = load();
+    xAppointmentData& series = *apps[0];
+    ASSERT_EQ(series.exceptions.size(), 2u);
+    EXPECT_EQ(series.exceptions[0]->originalDate, at(2024, 3, 2, 9));
+    const xAppointmentData& entry = *series.exceptions[1];
+    EXPECT_EQ(entry.start, at(2024, 3, 6, 14));
+    EXPECT_EQ(entry.originalDate, at(2024, 3, 3, 9));
+    EXPECT_EQ(entry.recurrenceIndex, 2);
+    EXPECT_EQ(entry.isRecurring, 0);
+
+    ASSERT_EQ(save(series), master);
+    EXPECT_EQ(scalar("select recurrenceindex as n from calendar where ownerid = ?1 and type = 4",
+                     {master}),
+              2);
+}
+
+// No date is null, never day 0: a series without a last day and a deleted occurrence without
+// an end leave those columns null, and a series whose exceptions are all gone loses its mark.
+TEST_F(CalendarStoreTest, EmptySeriesDatesAreNull) {
+    xAppointmentData app;
+    app.title = "Open-ended";
+    app.start = at(2024, 7, 1, 10);
+    setRepeatCode(app, "11");
+    app.isRecurring = 1;
+    app.interval = 1;
+    app.endType = '0';
+    app.hasExceptions = true;
+    app.exceptions.push_back(occurrence(at(2024, 7, 3, 10), true));
+    app.exceptions.back()->end = 0;
+    const std::int32_t id = save(app);
+    EXPECT_EQ(scalar("select count(*) as n from calendar where id = ?1 and per_date is null and "
+                     "hasexception = 'Y'",
+                     {std::int64_t{id}}),
+              1);
+    EXPECT_EQ(scalar("select count(*) as n from calendar where ownerid = ?1 and per_date is null "
+                     "and end_date is null and dismissdate is null",
+                     {std::int64_t{id}}),
+              1);
+
+    auto apps = load();
+    apps[0]->exceptions.clear();
+    save(*apps[0]);
+    EXPECT_EQ(scalar("select count(*) as n from calendar where id = ?1 and hasexception = 'N'",
+                     {std::int64_t{id}}),
+              1);
+    EXPECT_EQ(scalar("select count(*) as n from calendar where ownerid = ?1", {std::int64_t{id}}),
+              0);
 }
 
 TEST_F(CalendarStoreTest, PassedReminders) {

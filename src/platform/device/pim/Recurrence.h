@@ -75,6 +75,10 @@ public:
     // 1-based, in the order of their original dates; none outside 1..count.
     RecurrenceException* Exception(int index);
     const RecurrenceException* Exception(int index) const;
+    // Restores every occurrence the exceptions deleted or changed, as the store's calendar
+    // does when a series' exceptions are discarded; saved with the item. New exceptions are
+    // added through the item (PimItem::AddRecurrenceException).
+    void ClearExceptions() { exceptions_.clear(); }
 
 private:
     friend class PimItem;
