@@ -51,7 +51,8 @@ std::int32_t NotesStore::SaveNoteRow(xNoteData& note, db::Query& query) {
     if (!query.isOpen())
         return 0;
     query.first();
-    if (query.locate("id", std::int64_t{note.recId})) {
+    const bool rowExists = query.locate("id", std::int64_t{note.recId});
+    if (rowExists) {
         query.edit();
     } else {
         query.append();
@@ -59,12 +60,26 @@ std::int32_t NotesStore::SaveNoteRow(xNoteData& note, db::Query& query) {
     query.set("type", std::string("1"));
     query.set("hasattachment", std::string("N"));
     query.set("title", note.title);
-    if (note.content) {
-        query.set("description", converter_.RtfToDescription(bufferText(note.content)));
-    }
+    writeBody(note, query, rowExists);
     query.post();
     note.recId = static_cast<std::int32_t>(query.integer("id"));
     return note.recId;
+}
+
+void NotesStore::writeBody(const xNoteData& note, db::Query& query, bool rowExists) {
+    // The handheld sends no content for an empty note file: the body was emptied there.
+    if (!note.content) {
+        query.set("description", db::Value{});
+        return;
+    }
+    // The handheld's notes hold no fonts, colours or pictures: a body whose text came back
+    // unchanged (the note travelled for its title) keeps the organizer's formatting.
+    const std::string_view rtf = bufferText(note.content);
+    if (rowExists &&
+        converter_.DescriptionToText(query.bytes("description")) == converter_.RtfToText(rtf)) {
+        return;
+    }
+    query.set("description", converter_.RtfToDescription(rtf));
 }
 
 db::Query& NotesStore::OpenForWriting() {

@@ -24,8 +24,9 @@ public:
     std::unique_ptr<xNoteData> ReadNoteRow(const db::Query& query);
 
     // Writes `note` over the row whose id is `note.recId`, or into a new row when there is
-    // none, and sets `note.recId` to the row's id, which it returns. `query` must be open on
-    // the organizer's notes; a closed query writes nothing and gives 0.
+    // none, and sets `note.recId` to the row's id, which it returns. A note without content
+    // empties the row's body; a body whose text is unchanged keeps its formatting. `query`
+    // must be open on the organizer's notes; a closed query writes nothing and gives 0.
     std::int32_t SaveNoteRow(xNoteData& note, db::Query& query);
 
     // Opens the store's query on the rows its writer writes over and answers it: the query a
@@ -37,6 +38,10 @@ public:
     void DeleteNoteRows(std::span<const std::int32_t> ids);
 
 private:
+    // The row's description from the note's body: emptied when the note has none, left as
+    // it is when its text is unchanged, else converted from the RTF.
+    void writeBody(const xNoteData& note, db::Query& query, bool rowExists);
+
     OrganizerDatabase& database_;
     RichTextConverter& converter_;
 };

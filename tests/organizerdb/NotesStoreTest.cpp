@@ -161,13 +161,35 @@ TEST_F(NotesStoreTest, WritingOverARowKeepsItsOtherColumns) {
     EXPECT_EQ(select("select count(*) as n from notes")->integer("n"), 1);
 }
 
-TEST_F(NotesStoreTest, ANoteWithoutContentKeepsTheRowsBody) {
-    const std::int64_t id = insertNote("1", "kept body", rtf("Stays"));
+// The handheld sends no content for a note it holds empty: the body was emptied there.
+TEST_F(NotesStoreTest, ANoteWithoutContentEmptiesTheRowsBody) {
+    const std::int64_t id = insertNote("1", "old body", rtf("Gone"));
     xNoteData note = makeNote(5, static_cast<std::int32_t>(id), "renamed", std::nullopt);
     store->SaveNoteRow(note, writingQuery());
     auto row = noteRow(id);
     EXPECT_EQ(row->text("Title"), "renamed");
-    EXPECT_EQ(converter.DescriptionToText(row->bytes("Description")), "Stays");
+    EXPECT_TRUE(row->isNull("Description"));
+}
+
+// A note that travelled for its title keeps the formatting the handheld cannot hold; a
+// changed text replaces the body.
+TEST_F(NotesStoreTest, ABodyWhoseTextIsUnchangedKeepsItsFormatting) {
+    const std::string formatted =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Courier New;}}{\\colortbl;\\red255\\green0\\blue0;}"
+        "\\f0\\cf1\\b Tea\\b0\\par Milk\\par}";
+    const std::int64_t id = insertNote("1", "Shopping", formatted);
+    const db::Bytes before = noteRow(id)->bytes("Description");
+    xNoteData note =
+        makeNote(5, static_cast<std::int32_t>(id), "Shopping list", rtf("Tea\\par Milk"));
+    ASSERT_EQ(converter.RtfToText(bufferText(note.content)), converter.DescriptionToText(before));
+    ASSERT_NE(converter.RtfToDescription(bufferText(note.content)), before);
+
+    store->SaveNoteRow(note, writingQuery());
+    EXPECT_EQ(noteRow(id)->bytes("Description"), before);
+
+    note = makeNote(5, static_cast<std::int32_t>(id), "Shopping list", rtf("Tea\\par Sugar"));
+    store->SaveNoteRow(note, writingQuery());
+    EXPECT_EQ(converter.DescriptionToText(noteRow(id)->bytes("Description")), "Tea\nSugar");
 }
 
 TEST_F(NotesStoreTest, ARowOfAnotherTypeIsNotWrittenOver) {
