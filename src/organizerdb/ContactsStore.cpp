@@ -8,6 +8,7 @@
 #include "common/AsciiCase.h"
 #include "common/Trim.h"
 #include "convert/ContactFieldTypes.h"
+#include "organizerdb/DateColumn.h"
 #include "organizerdb/DescriptionText.h"
 #include "organizerdb/IdList.h"
 
@@ -33,10 +34,6 @@ std::string trimmed(std::string_view text) {
 // A text value as a column takes it: an empty text is no value.
 db::Value textOrNull(std::string_view text) {
     return text.empty() ? db::Value{} : db::Value{std::string(text)};
-}
-
-db::Value dateOrNull(common::DateTime value) {
-    return common::isEmptyDate(value) ? db::Value{} : db::Value{value};
 }
 
 void reopen(db::Query& query, std::string sql, std::vector<db::Value> parameters) {
