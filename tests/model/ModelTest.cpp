@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <regex>
@@ -94,10 +95,12 @@ std::string runSeed(unsigned seed, int steps, const std::string& kinds) {
         }
         const int moves = movesIn(dry, countLines);
         const std::vector<std::string> organizerBefore = organizerDump(model.world());
+        const std::vector<std::string> pairsBefore = pairStamps(model.world());
         const std::vector<std::string> handheldBefore = handheldDump();
         model.world().closeOrganizer();
         e2e::ChildResult again = model.world().sync(options);
         const std::vector<std::string> organizerAfter = organizerDump(model.world());
+        const std::vector<std::string> pairsAfter = pairStamps(model.world());
         const std::vector<std::string> handheldAfter = handheldDump();
         model.world().closeOrganizer();
         std::string failure;
@@ -111,6 +114,17 @@ std::string runSeed(unsigned seed, int steps, const std::string& kinds) {
         if (organizerAfter != organizerBefore) {
             failure += "\n  the second run changed the organizer:" +
                        dumpDifference(organizerBefore, organizerAfter);
+        }
+        if (pairsAfter != pairsBefore) {
+            failure += "\n  the second run stored these pairs again:" +
+                       dumpDifference(pairsBefore, pairsAfter, 12) + "\n  whose values are:";
+            for (const std::string& pair : pairsAfter) {
+                const std::size_t title = pair.find("title=");
+                if (title != std::string::npos &&
+                    std::find(pairsBefore.begin(), pairsBefore.end(), pair) == pairsBefore.end()) {
+                    failure += model.valuesOf(keyOf(pair.substr(title + 6)));
+                }
+            }
         }
         if (handheldAfter != handheldBefore) {
             failure += "\n  the second run changed the handheld:" +

@@ -168,6 +168,23 @@ std::string ModelWorld::describe(const Item& item) const {
     return item.kind->option() + " item " + item.key;
 }
 
+std::string ModelWorld::valuesOf(const std::string& key) const {
+    std::string text;
+    for (const Item& item : items_) {
+        if (item.key != key) {
+            continue;
+        }
+        for (const auto& [side, values] : {std::pair{Side::Organizer, &item.organizer},
+                                           std::pair{Side::Handheld, &item.handheld}}) {
+            text += "\n    " + describe(item) + " on the " + sideName(side) + ":";
+            for (const auto& [name, value] : values->value_or(Values{})) {
+                text += " " + name + "=" + shown(value);
+            }
+        }
+    }
+    return text;
+}
+
 std::vector<std::string> ModelWorld::differences() {
     std::vector<std::string> found;
     for (const auto& kind : kinds_) {

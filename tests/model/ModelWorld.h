@@ -51,6 +51,9 @@ public:
     // Every difference between the model and both sides, one line each.
     std::vector<std::string> differences();
 
+    // The model's values of the item with `key` on both sides, for a failure message.
+    std::string valuesOf(const std::string& key) const;
+
     e2e::SyncWorld& world() { return world_; }
     std::string kindsArgument() const;
 

@@ -104,6 +104,27 @@ std::vector<std::string> organizerDump(e2e::SyncWorld& world) {
     return lines;
 }
 
+std::vector<std::string> pairStamps(e2e::SyncWorld& world) {
+    std::vector<std::string> lines;
+    if (!world.tableExists("sync_data")) {
+        return lines;
+    }
+    for (const e2e::RowDump& row : world.dump(
+             "select s.rec_type, s.qy_rec_id, case s.rec_type "
+             "when 0 then (select Title from contacts where ID = s.qy_rec_id) "
+             "when 1 then (select Title from tasks where ID = s.qy_rec_id) "
+             "when 2 then (select Title from calendar where ID = s.qy_rec_id) "
+             "else (select Title from notes where ID = s.qy_rec_id) end as title, s.sync_date "
+             "from sync_data s order by s.id")) {
+        std::string line;
+        for (const std::string& column : row) {
+            line += (line.empty() ? "" : " ") + column;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 std::vector<std::string> handheldDump() {
     std::vector<std::string> lines;
     e2e::SyncWorld::Store store;

@@ -14,6 +14,10 @@ namespace model {
 std::vector<std::string> organizerDump(e2e::SyncWorld& world);
 std::vector<std::string> handheldDump();
 
+// Every pair with the time it was last stored and the title of its record, so that a pair a
+// run stored again (with nothing else changed) is named.
+std::vector<std::string> pairStamps(e2e::SyncWorld& world);
+
 // The lines of `after` not in `before` and those of `before` not in `after`, at most
 // `limit` of each, for a failure message.
 std::string dumpDifference(const std::vector<std::string>& before,
