@@ -200,6 +200,29 @@ TEST_F(ContactsTest, WritingAnExistingContactReplacesEveryTextAndKeepsTheAnniver
     });
 }
 
+// What the desktop relies on to carry a contact unchanged: an anniversary sent as the empty
+// date empties the handheld's, and line breaks keep their form both ways.
+TEST_F(ContactsTest, AnEmptyAnniversaryEmptiesItAndLineBreaksKeepTheirForm) {
+    common::Oid oid = seed({{"LastName", "Lee"}}, kAnniversary, kBirthday);
+    const std::u16string document =
+        u"<contact><Oid>" + oidText(oid) + u"</Oid>" + dateElement(u"Birthday", 1970, 12, 3) +
+        dateElement(u"Anniversary", 4501, 1, 1) +
+        u"<FirstName>Ann\nMarie</FirstName><LastName>Smith&#13;\nJones</LastName></contact>";
+    EXPECT_EQ(write(document), oid);
+
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "as written" : "after the reply was written back");
+        inspect(oid, [](const poom::PimItem& contact) {
+            EXPECT_TRUE(poom::isNoDate(contact.Date("Anniversary")));
+            EXPECT_EQ(contact.Text("FirstName"), "Ann\nMarie");
+            EXPECT_EQ(contact.Text("LastName"), "Smith\r\nJones");
+        });
+        const std::u16string reply = read(oid);
+        EXPECT_EQ(reply.find(u"Anniversary"), std::u16string::npos);
+        EXPECT_EQ(write(reply), oid);
+    }
+}
+
 TEST_F(ContactsTest, WritingWithoutAKnownOidAddsAContact) {
     common::Oid existing = seed({{"FirstName", "Ann"}, {"LastName", "Lee"}}, kAnniversary);
     const std::u16string body = dateElement(u"Birthday", 4501, 1, 1) +
