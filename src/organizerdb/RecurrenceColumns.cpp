@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "common/DateTime.h"
+#include "convert/RepeatCodes.h"
 
 namespace {
 
@@ -22,7 +23,10 @@ std::string weekDaysText(const xRecurrentObject& record) {
 }  // namespace
 
 void writeRecurrenceColumns(const xRecurrentObject& record, db::Query& query) {
-    query.set("repeat", std::string(repeatCodeOf(record)));
+    // The organizer reads any `repeat` but "0" as a series, the empty text too: a code it
+    // does not know (such as the empty code of an entry nothing filled) is written as "0".
+    const std::string_view code = repeatCodeOf(record);
+    query.set("repeat", std::string(findRepeatCode(code) != nullptr ? code : "0"));
     query.set("repeat_count", std::int64_t{record.repeatCount});
     query.set("per_type", characterText(record.endType));
     query.set("count_val", std::int64_t{record.interval});

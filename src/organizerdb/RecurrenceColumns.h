@@ -13,8 +13,8 @@ inline std::string yesNo(bool value) {
     return value ? "Y" : "N";
 }
 
-// Writes the record's pattern into the current row of `query`. An empty series end leaves
-// `per_date` as it was.
+// Writes the record's pattern into the current row of `query`; a repeat code outside the
+// organizer's table as "0". An empty series end leaves `per_date` as it was.
 void writeRecurrenceColumns(const xRecurrentObject& record, db::Query& query);
 
 // The columns of a new row that does not repeat.

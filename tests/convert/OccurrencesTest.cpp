@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,37 @@ const Case kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(RepeatCodes, OccurrenceIndexTable, ::testing::ValuesIn(kCases),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// The day of a position is the last occurrence the counting finds up to the day asked.
+TEST_P(OccurrenceIndexTable, TheDayOfAPositionCountsBackToIt) {
+    const Case& c = GetParam();
+    const xAppointmentData record = appointment(c.pattern, c.start);
+    const std::optional<DateTime> day = occurrenceDay(record, c.expected);
+    ASSERT_EQ(day.has_value(), c.expected >= 0);
+    if (day) {
+        EXPECT_LE(*day, c.date);
+        EXPECT_EQ(occurrenceIndex(record, *day), c.expected);
+    }
+}
+
+TEST(OccurrenceDay, NamesTheDayOfAPosition) {
+    struct DayCase {
+        const char* name;
+        Pattern pattern;
+        DateTime start;
+        int index;
+        std::optional<DateTime> day;  // read off a calendar
+    };
+    const DayCase cases[] = {
+        {"the start itself", {"11"}, at(2024, 1, 1, 10), 0, at(2024, 1, 1)},
+        {"Feb 29 for day 31", {"31", 1, "", 31}, at(2024, 1, 31), 1, at(2024, 2, 29)},
+        {"a fifth Friday", {"32", 1, "", 0, 5, 6}, at(2024, 1, 26), 2, at(2024, 3, 29)},
+        {"no position before the first", {"11"}, at(2024, 1, 1), -1, std::nullopt},
+        {"a single appointment has one day", {"0"}, at(2024, 1, 1), 1, std::nullopt},
+    };
+    for (const DayCase& c : cases)
+        EXPECT_EQ(occurrenceDay(appointment(c.pattern, c.start), c.index), c.day) << c.name;
+}
 
 TEST(OccurrenceIndex, TaskSeriesStartsOnItsStartDate) {
     xTaskData task;

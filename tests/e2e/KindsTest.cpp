@@ -84,11 +84,8 @@ std::vector<Exception> seriesOf(SyncWorld& world, std::int64_t masterId) {
 }
 
 // A handheld series with a deleted and a moved occurrence comes over as a master and two
-// exception rows at their positions in the series. The deleted occurrence carries the
-// series' repeat code into its row, which reads back as a repeating appointment, while the
-// handheld's entry does not repeat: the two never pair by equivalence. So the unchanged rule
-// keeps "Quillery => Pocket PC" quiet, and each run towards the organizer writes the same
-// series again.
+// exception rows at their positions in the series, and from then on pairs with them: a
+// further run in either direction moves nothing, and the exception rows keep their ids.
 TEST(KindsTest, ARepeatingAppointmentComesOverWithItsExceptions) {
     SyncWorld world;
     const std::int32_t oid = addStandUp();
@@ -110,10 +107,9 @@ TEST(KindsTest, ARepeatingAppointmentComesOverWithItsExceptions) {
     ASSERT_EQ(world.sync({"--kinds", "calendar", "--direction", "1"}).exitStatus, 0);
     EXPECT_EQ(stateOf(world, {"calendar"}), before);
 
-    const DateTime stored = world.pairOf(2, masterId)->syncDate;
     ASSERT_EQ(world.sync({"--kinds", "calendar", "--direction", "2"}).exitStatus, 0);
+    EXPECT_EQ(stateOf(world, {"calendar"}), before);
     EXPECT_EQ(seriesOf(world, masterId), series);
-    EXPECT_GT(world.pairOf(2, masterId)->syncDate, stored);
     EXPECT_EQ(world.count("select count(*) as n from calendar"), 3);
 
     SyncWorld::Store store;
@@ -229,10 +225,10 @@ TEST(KindsTest, AContactTravelsWithItsFieldsBothWays) {
     EXPECT_EQ(fieldsOf(world, id), expectedFields);
 }
 
-// A repeating task never pairs by equivalence: the handheld's reader leaves it not repeating
-// while the organizer's reader makes it repeat. So every "Both" run writes the handheld's
-// version over the organizer's again; the pattern must survive each time.
-TEST(KindsTest, ARepeatingTaskIsWrittenBackByEveryTwoWayRunWithoutLosingItsPattern) {
+// A repeating task pairs with its handheld copy, although the handheld's reader leaves it
+// not repeating while the organizer's reader makes it repeat: its repeat code tells. So the
+// "Both" runs after it was sent leave it alone, pattern and pair.
+TEST(KindsTest, ARepeatingTaskPairsWithItsHandheldCopyAndKeepsItsPattern) {
     SyncWorld world;
     const std::int64_t id = world.insert("tasks", {{"Type", "1"},
                                                    {"Title", "Water the plants"},
@@ -263,14 +259,13 @@ TEST(KindsTest, ARepeatingTaskIsWrittenBackByEveryTwoWayRunWithoutLosingItsPatte
         {"Title=Water the plants", "Repeat=11", "Count_Val=2", "Per_Type=1", "Repeat_Count=5"}};
     ASSERT_EQ(pattern(), expectedPattern);
 
-    DateTime lastStored = world.pairOf(1, id)->syncDate;
+    const DateTime stored = world.pairOf(1, id)->syncDate;
     for (int run = 0; run < 2; ++run) {
         ASSERT_EQ(world.sync({"--kinds", "tasks", "--direction", "2"}).exitStatus, 0)
             << world.lastRunText();
         ASSERT_TRUE(world.pairOf(1, id));
-        EXPECT_EQ(world.pairOf(1, id)->direction, 0);
-        EXPECT_GT(world.pairOf(1, id)->syncDate, lastStored);
-        lastStored = world.pairOf(1, id)->syncDate;
+        EXPECT_EQ(world.pairOf(1, id)->direction, 1);
+        EXPECT_EQ(world.pairOf(1, id)->syncDate, stored);
         EXPECT_EQ(pattern(), expectedPattern);
         EXPECT_EQ(tasksDriver()->deviceLabels(world).size(), 1u);
     }

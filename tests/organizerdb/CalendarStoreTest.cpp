@@ -238,6 +238,11 @@ TEST_F(CalendarStoreTest, AMovedOccurrenceKeepsThePositionItReplaces) {
     EXPECT_EQ(scalar("select recurrenceindex as n from calendar where ownerid = ?1 and type = 4",
                      {master}),
               2);
+    // Its empty repeat code, which the organizer would read as a series, is stored as none.
+    EXPECT_EQ(scalar("select count(*) as n from calendar where ownerid = ?1 and type = 4 and "
+                     "repeat = '0'",
+                     {master}),
+              1);
 }
 
 // No date is null, never day 0: a series without a last day and a deleted occurrence without
