@@ -33,8 +33,10 @@ using Columns = std::vector<std::pair<std::string, db::Value>>;
 
 // --- Dates around today ------------------------------------------------------------------
 
+// Taken once, so that a row's records and its checks agree on the days even across midnight.
 DateTime today() {
-    return std::floor(common::localNow());
+    static const DateTime midnight = std::floor(common::localNow());
+    return midnight;
 }
 
 // The day `offset` days from today, at a time of day, as the stores keep date-times.
