@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cebridge/DeviceDates.h"
 #include "cebridge/Frame.h"
@@ -177,11 +178,23 @@ void ApplyExceptions(XMLNode element, poom::PimItem& item) {
     if (!block || pattern == nullptr || !pattern->HasExceptions() || !item.Flag("IsRecurring")) {
         return;
     }
-    pattern->ClearExceptions();
+    // A desktop of the first kind marked its deleted occurrences by loose "Deleted" and
+    // "OriginalDate" children that name no occurrence: such a block changes nothing.
+    std::vector<XMLNode> exceptions;
+    bool loose = false;
     for (XMLNode child = xml.GetFirstChild(block); child; child = xml.GetNextSibling(child)) {
         if (xml.GetNodeName(child) == xmlname::Exception) {
-            applyException(child, item);
+            exceptions.push_back(child);
+        } else {
+            loose = loose || xml.IsElement(child);
         }
+    }
+    if (loose && exceptions.empty()) {
+        return;
+    }
+    pattern->ClearExceptions();
+    for (XMLNode exception : exceptions) {
+        applyException(exception, item);
     }
 }
 

@@ -43,9 +43,10 @@ void ApplyRecurrence(XMLNode element, poom::RecurrencePattern& pattern);
 // When the "Recurrence" element holds an "Exceptions" block, its exceptions replace those of
 // the repeating appointment: each "Exception" with an "OriginalDate" deletes that day's
 // occurrence ("Deleted" true) or changes it by the children of its "appointment", applied
-// as to an appointment. Without the block the exceptions stay as they were, as a desktop
-// that sends none expects. Called after ApplyRecurrence, so that the occurrences follow the
-// new pattern; a task or a single appointment has no exceptions to change.
+// as to an appointment. Without the block, or with one holding only the loose marks of a
+// desktop that sent no exceptions, the exceptions stay as they were. Called after ApplyRecurrence,
+// so that the occurrences follow the new pattern; a task or a single appointment has no exceptions
+// to change.
 void ApplyExceptions(XMLNode element, poom::PimItem& item);
 
 // Sets the appointment from the children of an appointment element; defined with the

@@ -545,9 +545,12 @@ TEST_F(AppointmentsTest, ReceivedExceptionsReplaceTheSeriesOwn) {
         EXPECT_EQ(moved.AppointmentItem()->Text("Body"), "room 4");
     }
 
-    // No block: the exceptions stay. An empty block: the series is whole again.
-    ASSERT_EQ(write(u""), oid);
-    {
+    // No block, or the loose marks of a desktop that sent no exceptions: the exceptions
+    // stay. An empty block: the series is whole again.
+    for (const std::u16string& kept :
+         {std::u16string(), u"<Exceptions><Deleted>0</Deleted>" +
+                                dateXml(u"OriginalDate", 2009, 3, 2, 9) + u"</Exceptions>"}) {
+        ASSERT_EQ(write(kept), oid);
         Store store;
         EXPECT_EQ(store.find(poom::kFolderCalendar, oid)->GetRecurrencePattern()->ExceptionCount(),
                   2);
