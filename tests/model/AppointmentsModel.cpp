@@ -8,6 +8,8 @@
 //               as minutes. A lead that arrives unchanged keeps the organizer's unit; a
 //               changed one may come in any unit that gives the same minutes.
 //   format      the organizer only; a description whose text is unchanged keeps it.
+//   reminder    both, in minutes; one whose time (the start less the lead) has passed
+//               compares as none.
 //   all others  both, exactly: every lead in minutes, every series end, every exception.
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <sstream>
 
 #include "ModelKind.h"
+#include "common/Clock.h"
 #include "Repeat.h"
 
 namespace model {
@@ -107,6 +110,22 @@ public:
         return held;
     }
 
+    Values comparable(const Values& values) const override {
+        Values compared = values;
+        auto reminder = compared.find("reminder");
+        auto start = compared.find("start");
+        if (reminder != compared.end() && start != compared.end() && !reminder->second.empty() &&
+            reminder->second.find_first_not_of("0123456789") == std::string::npos &&
+            parseDateTime(start->second) - std::stoi(reminder->second) / 1440.0 <
+                common::localNow()) {
+            reminder->second = "";
+            if (compared.contains("unit")) {
+                compared["unit"] = "";
+            }
+        }
+        return compared;
+    }
+
     Values made(Random& random, const std::string& key, Side side) const override {
         Values values{{"title", key + " " + randomWords(random, 2)},
                       {"allDay", "0"},
@@ -180,6 +199,9 @@ public:
                     values["end"] = formatDateTime(parseDateTime(current.at("end")) + 1);
                 }
                 break;
+        }
+        if (side == Side::Organizer && values["unit"] == kAnyValue) {
+            values["unit"] = "minutes";  // written back as the organizer shows it
         }
         finish(values, side);
         return values;
@@ -298,7 +320,7 @@ private:
     void writeOrganizer(e2e::SyncWorld& world, const Values& values, bool isNew) override {
         const std::vector<Exception> exceptions = parseExceptions(values.at("exceptions"));
         const std::string& reminder = values.at("reminder");
-        std::int64_t amount = 15;
+        std::int64_t amount = reminder.empty() ? 15 : std::stoi(reminder);
         std::int64_t unit = 0;
         for (std::size_t code = 0; code < std::size(kUnits); ++code) {
             if (values.at("unit") == kUnits[code].name) {

@@ -29,6 +29,10 @@ public:
     // for a new record): the side that holds more keeps what the other cannot tell apart.
     virtual Values toOrganizer(const Values& handheld, const Values* before) const = 0;
 
+    // The values as the two sides compare them: a reminder whose time has passed is as good
+    // as none, on either side.
+    virtual Values comparable(const Values& values) const { return values; }
+
     // --- What a person does ---------------------------------------------------------------
     virtual Values made(Random& random, const std::string& key, Side side) const = 0;
     // The values after an edit on `side`; at least one value the side holds changes.

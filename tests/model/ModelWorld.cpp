@@ -129,7 +129,7 @@ void ModelWorld::expectRun(const RunOptions& run) {
             // A pair: nothing travels while both hold the same; otherwise the organizer's
             // edit wins where it is sent, and the handheld's copy is written over the record
             // where it is taken in.
-            if (kind.toHandheld(*item.organizer) != *item.handheld) {
+            if (kind.comparable(kind.toHandheld(*item.organizer)) != kind.comparable(*item.handheld)) {
                 if (outbound && item.organizerEdited) {
                     item.handheld = kind.toHandheld(*item.organizer);
                     travelled = true;
@@ -216,8 +216,8 @@ std::vector<std::string> ModelWorld::differences() {
                     found.push_back(describe(item) + where + ": " + std::to_string(count) +
                                     " copies");
                 }
-                const Values& actual = held.find(item.key)->second;
-                for (const auto& [name, value] : *expected) {
+                const Values actual = kind->comparable(held.find(item.key)->second);
+                for (const auto& [name, value] : kind->comparable(*expected)) {
                     auto got = actual.find(name);
                     const std::string gotText = got == actual.end() ? "(none)" : got->second;
                     if (value != kAnyValue && gotText != value) {

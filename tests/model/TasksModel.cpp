@@ -7,11 +7,13 @@
 //   completion  the organizer 0 to 100; the handheld complete or not (100 or 0). A value
 //               the handheld reads the same keeps the organizer's figure.
 //   format      the organizer only; a description whose text is unchanged keeps it.
+//   reminder    both, exactly; one whose time has passed compares as none.
 //   all others  both, exactly.
 
 #include <cmath>
 
 #include "ModelKind.h"
+#include "common/Clock.h"
 #include "Repeat.h"
 
 namespace model {
@@ -39,6 +41,16 @@ public:
             held["completion"] = before->at("completion");
         }
         return held;
+    }
+
+    Values comparable(const Values& values) const override {
+        Values compared = values;
+        auto reminder = compared.find("reminder");
+        if (reminder != compared.end() && !reminder->second.empty() &&
+            parseDateTime(reminder->second) < common::localNow()) {
+            reminder->second = "";
+        }
+        return compared;
     }
 
     Values made(Random& random, const std::string& key, Side side) const override {
