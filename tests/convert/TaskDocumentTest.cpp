@@ -55,7 +55,9 @@ protected:
     CXMLMgr xml_;
 };
 
-TEST_F(TaskDocument, WritesInTheDesktopOrderDueOnTheStartWhenUndated) {
+// A task without a due date goes without one ("no date"), as the handheld can hold it, and
+// one part done goes as not done, since the handheld takes any number but 0 as done.
+TEST_F(TaskDocument, WritesInTheDesktopOrderWithoutADueDateItHasNot) {
     xTaskData task;
     task.oid = 513;
     task.title = "Pay <rent>";
@@ -68,11 +70,13 @@ TEST_F(TaskDocument, WritesInTheDesktopOrderDueOnTheStartWhenUndated) {
     EXPECT_EQ(
         written(task),
         element(u"task", u"<Oid>513</Oid>" + date(u"StartDate", 2009, 3, 5, 14, 30, 7) +
-                             date(u"DueDate", 2009, 3, 5, 14, 30, 7) +
+                             date(u"DueDate", 4501, 1, 1) +
                              u"<Subject>Pay &lt;rent&gt;</Subject><Importance>2</Importance>"
-                             u"<Complete>50</Complete><Remind>1</Remind>" +
+                             u"<Complete>0</Complete><Remind>1</Remind>" +
                              date(u"ReminderTime", 2009, 3, 5, 9) + u"<Notes>by transfer</Notes>"));
-    EXPECT_EQ(task.dueDate, task.startDate);
+    EXPECT_EQ(task.dueDate, 0.0);
+    task.completion = 100;
+    EXPECT_NE(written(task).find(u"<Complete>100</Complete>"), std::u16string::npos);
 
     xTaskData undated;
     undated.priority = 2;
@@ -140,6 +144,9 @@ TEST_F(TaskDocument, ReadsAHandheldTask) {
     EXPECT_EQ(task.completion, 100);
     EXPECT_TRUE(task.remind);
     EXPECT_EQ(task.reminderTime, at(2024, 2, 2, 7, 45));
+    // Days from the reminder's day to the due day, in minutes, as the organizer measures.
+    EXPECT_EQ(task.remindLead,
+              (static_cast<int>(at(2009, 3, 5)) - static_cast<int>(at(2024, 2, 2))) * 1440);
     ASSERT_TRUE(task.notes.has_value());
     EXPECT_EQ(bufferText(task.notes), "ask about <it>");
     EXPECT_EQ(task.notesLength, 14);
