@@ -15,8 +15,9 @@ namespace cebridge {
 
 // Applies the children of the appointment element. Names the handheld does not read ("Oid"
 // and "Recurring" among them) are ignored, and a value the store refuses is skipped, so an
-// element that is absent or refused leaves the appointment's value as it was. A changed
-// occurrence has no pattern of its own, so a "Recurrence" inside it changes nothing.
+// element that is absent or refused leaves the appointment's value as it was; only an
+// "IsRecurring" of 0 ends a series. A changed occurrence has no pattern of its own, so a
+// "Recurrence" or "IsRecurring" inside it changes nothing.
 void ApplyAppointmentChildren(XMLNode element, poom::PimItem& appointment) {
     CXMLMgr& xml = xmlManager();
     for (XMLNode child = xml.GetFirstChild(element); child; child = xml.GetNextSibling(child)) {
@@ -40,6 +41,9 @@ void ApplyAppointmentChildren(XMLNode element, poom::PimItem& appointment) {
             }
         } else if (name == xmlname::Notes) {
             ApplyTextElement(child, appointment, "Body");
+        } else if (name == xmlname::IsRecurring && !ReadFlagElement(child)) {
+            // The desktop made the appointment a single one: its series ends here.
+            appointment.ClearRecurrencePattern();
         }
     }
 }

@@ -114,6 +114,10 @@ void writeAppointmentDocument(CXMLMgr& xml, xAppointmentData& appointment, XMLNo
         appendNumberElement(xml, element, xmlname::IsRecurring, kTrue);
         XMLNode recurrence = appendCompositeElement(xml, element, xmlname::Recurrence);
         writeRecurrence(xml, appointment, recurrence);
+    } else {
+        // A single appointment says so, for the handheld to end a series it still holds
+        // for it; a handheld that does not know the element reads past it.
+        appendNumberElement(xml, element, xmlname::IsRecurring, 0);
     }
 }
 

@@ -560,6 +560,28 @@ TEST_F(AppointmentsTest, ReceivedExceptionsReplaceTheSeriesOwn) {
     EXPECT_EQ(store.find(poom::kFolderCalendar, oid)->GetRecurrencePattern()->ExceptionCount(), 0);
 }
 
+// An appointment the desktop made single ends its series on the handheld, exceptions and
+// all; a document that says nothing of it, or that it repeats, leaves the series alone.
+TEST_F(AppointmentsTest, IsRecurringZeroEndsTheSeries) {
+    std::int32_t oid = seed(poom::kFolderCalendar, [](PimItem& appointment) {
+        appointment.SetDate("Start", at(2009, 3, 2, 9));
+        appointment.GetRecurrencePattern()->SetNumber("RecurrenceType", 0);
+        appointment.AddRecurrenceException(at(2009, 3, 5))->Delete();
+    });
+    const std::u16string prefix = u"<appointment><Oid>" + oidText(oid) + u"</Oid>";
+    for (const std::u16string& kept :
+         {std::u16string(), std::u16string(u"<IsRecurring>-1</IsRecurring>")}) {
+        ASSERT_EQ(writeApp(prefix + kept + u"</appointment>"), oid);
+        Store store;
+        EXPECT_TRUE(store.find(poom::kFolderCalendar, oid)->Flag("IsRecurring"));
+    }
+    ASSERT_EQ(writeApp(prefix + u"<IsRecurring>0</IsRecurring></appointment>"), oid);
+    Store store;
+    std::optional<PimItem> single = store.find(poom::kFolderCalendar, oid);
+    EXPECT_FALSE(single->Flag("IsRecurring"));
+    EXPECT_EQ(single->GetRecurrencePattern()->ExceptionCount(), 0);
+}
+
 // A task's series holds no exceptions: a block sent with it changes nothing.
 TEST_F(TasksTest, ATaskIgnoresExceptions) {
     std::int32_t oid = writeTask(

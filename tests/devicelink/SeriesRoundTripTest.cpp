@@ -118,6 +118,21 @@ TEST_F(SeriesRoundTrip, AnOrganizerSeriesComesBackEqualWithItsExceptionsAndEndDa
     EXPECT_FALSE(read[0]->exceptions[0]->isDeletedOccurrence);
     fewer.oid = 0;
     EXPECT_TRUE(appointmentsEquivalent(fewer, *read[0], kNow));
+
+    // Made a single appointment in the organizer, it is a single one on the handheld too.
+    xAppointmentData single = organizerSeries();
+    single.oid = oid;
+    single.isRecurring = 0;
+    setRepeatCode(single, "0");
+    single.endType = '0';
+    single.hasExceptions = false;
+    single.exceptions.clear();
+    ASSERT_TRUE(sendAppointment(link, xml, single));
+    read = loadAppointments();
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0]->isRecurring, 0);
+    single.oid = 0;
+    EXPECT_TRUE(appointmentsEquivalent(single, *read[0], kNow));
 }
 
 // A repeating task reads back with isRecurring 0 and its pattern in its repeat code; it
