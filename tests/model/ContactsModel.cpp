@@ -50,9 +50,10 @@ public:
     Values edited(Random& random, const Values& current, Side side) const override {
         Values values = current;
         const FieldRow& field = kFields[1 + random.below(static_cast<int>(std::size(kFields)) - 1)];
-        // The handheld's person empties a value as often as changing it.
-        values[field.value] = side == Side::Handheld && !current.at(field.value).empty() &&
-                                      random.chance(50)
+        // A value is emptied about as often as changed: mostly on the handheld, at times in
+        // the organizer.
+        values[field.value] = !current.at(field.value).empty() &&
+                                      random.chance(side == Side::Handheld ? 50 : 25)
                                   ? ""
                                   : randomValue(random, field);
         return values;

@@ -139,8 +139,8 @@ std::string runSeed(unsigned seed, int steps, const std::string& kinds) {
 
 TEST(ModelTest, RandomWorldsStayInStepWithTheModel) {
     const int firstSeed = setting("DESKBRIDGE_MODEL_SEED", 1);
-    const int seeds = setting("DESKBRIDGE_MODEL_SEEDS", 8);
-    const int steps = setting("DESKBRIDGE_MODEL_STEPS", 15);
+    const int seeds = setting("DESKBRIDGE_MODEL_SEEDS", 10);
+    const int steps = setting("DESKBRIDGE_MODEL_STEPS", 20);
     const char* kindsSetting = std::getenv("DESKBRIDGE_MODEL_KINDS");
     const std::string kinds = kindsSetting != nullptr ? kindsSetting : "";
     for (int seed = firstSeed; seed < firstSeed + seeds; ++seed) {

@@ -60,6 +60,11 @@ void ModelWorld::populate(int itemsPerSide) {
             add(*kind, Side::Organizer);
             add(*kind, Side::Handheld);
         }
+        // And one item that both sides already hold alike, as far as the handheld can hold
+        // it, with no pair yet: the first run pairs the two and moves nothing.
+        Item& twin = add(*kind, Side::Organizer);
+        twin.handheld = kind->toHandheld(*twin.organizer);
+        kind->write(world_, Side::Handheld, *twin.handheld, true);
     }
 }
 
@@ -85,9 +90,13 @@ std::vector<std::string> ModelWorld::change() {
             done.push_back("added " + describe(item) + " on the " + sideName(side));
             continue;
         }
+        // An item that both sides hold alike but no run has paired yet is left alone: an
+        // edit would make it two items, each with the same key.
         std::vector<Item*> present;
         for (Item& item : items_) {
-            if (item.kind == &kind && (side == Side::Organizer ? item.organizer : item.handheld)) {
+            const bool unpairedTwin = item.organizer && item.handheld && !item.paired;
+            if (item.kind == &kind && (side == Side::Organizer ? item.organizer : item.handheld) &&
+                !unpairedTwin) {
                 present.push_back(&item);
             }
         }
@@ -124,38 +133,42 @@ void ModelWorld::expectRun(const RunOptions& run) {
     std::vector<Item> kept;
     for (Item& item : items_) {
         ModelKind& kind = *item.kind;
-        bool travelled = false;
-        if (item.organizer && item.handheld) {
+        bool pairStored = false;
+        if (item.organizer && item.handheld && !item.paired) {
+            // Alike on both sides without a pair: the run pairs them and stores the pair.
+            pairStored = kind.comparable(kind.toHandheld(*item.organizer)) ==
+                        kind.comparable(*item.handheld);
+        } else if (item.organizer && item.handheld) {
             // A pair: nothing travels while both hold the same; otherwise the organizer's
             // edit wins where it is sent, and the handheld's copy is written over the record
             // where it is taken in.
             if (kind.comparable(kind.toHandheld(*item.organizer)) != kind.comparable(*item.handheld)) {
                 if (outbound && item.organizerEdited) {
                     item.handheld = kind.toHandheld(*item.organizer);
-                    travelled = true;
+                    pairStored = true;
                 } else if (inbound) {
                     item.organizer = kind.toOrganizer(*item.handheld, &*item.organizer);
-                    travelled = true;
+                    pairStored = true;
                 }
             }
         } else if (item.organizer) {
             if (outbound) {
                 item.handheld = kind.toHandheld(*item.organizer);
-                travelled = true;
+                pairStored = true;
             } else if (run.withDelete) {
                 continue;
             }
         } else if (item.handheld) {
             if (inbound) {
                 item.organizer = kind.toOrganizer(*item.handheld, nullptr);
-                travelled = true;
+                pairStored = true;
             } else if (run.withDelete) {
                 continue;
             }
         } else {
             continue;  // gone on both sides
         }
-        if (travelled) {
+        if (pairStored) {
             item.paired = true;
             item.organizerEdited = false;
         }
