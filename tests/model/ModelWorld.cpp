@@ -227,7 +227,7 @@ std::vector<std::string> ModelWorld::differences() {
                 }
                 if (count > 1) {
                     found.push_back(describe(item) + where + ": " + std::to_string(count) +
-                                    " copies");
+                                    " copies; the model holds:" + valuesOf(item.key));
                 }
                 const Values actual = kind->comparable(held.find(item.key)->second);
                 for (const auto& [name, value] : kind->comparable(*expected)) {

@@ -94,7 +94,16 @@ std::vector<std::string> organizerDump(e2e::SyncWorld& world) {
             std::string line = table;
             for (const std::string& column : row) {
                 const std::string name = lowered(column.substr(0, column.find('=')));
-                if (name != "modified" && name != "sync_date") {
+                if (name == "modified" || name == "sync_date") {
+                    continue;
+                }
+                const std::size_t equals = column.find('=');
+                if (column.compare(equals + 1, 5, "blob:") == 0) {
+                    // Bytes as their count and hash, so that a message stays readable.
+                    const std::string bytes = column.substr(equals + 6);
+                    line += " " + column.substr(0, equals + 1) + "blob " +
+                            fingerprint(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+                } else {
                     line += " " + column;
                 }
             }
