@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 
 #include "ServedHandheld.h"
@@ -138,7 +139,8 @@ TEST_F(Notes, RefusesSubjectsThatAreNoPlainFileName) {
 TEST_F(Notes, DeletesOnlyTheFileWithTheOid) {
     std::uint32_t keep = putFile(u"Keep.pwi", {1});
     std::uint32_t drop = putFile(u"Drop.pwi", {2});
-    EXPECT_EQ(call(u"DeleteNoteByOid", u"1").status, common::S_OK);
+    // An identifier no file holds deletes nothing.
+    EXPECT_EQ(call(u"DeleteNoteByOid", oidText(std::max(keep, drop) + 1)).status, common::S_OK);
     EXPECT_EQ(call(u"DeleteNoteByOid", oidText(drop)).status, common::S_OK);
     EXPECT_FALSE(fileBytes(u"Drop.pwi").has_value());
     EXPECT_EQ(replyText(call(u"ReadNotesOidList")),

@@ -2,12 +2,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "common/AsciiCase.h"
@@ -141,10 +145,71 @@ std::optional<std::u16string> deviceName(std::string_view native) {
     return name;
 }
 
-std::uint32_t objectIdOf(const struct stat& status) {
+std::uint32_t inodeIdOf(const struct stat& status) {
     auto inode = static_cast<std::uint64_t>(status.st_ino);
     auto folded = static_cast<std::uint32_t>(inode ^ (inode >> 32));
     return folded != 0 ? folded : 0xFFFFFFFFu;
+}
+
+// Object identifiers are never reused, as the handheld's own are not, and the desktop relies
+// on that: it pairs notes by identifier, so a new note that took a deleted note's identifier
+// would be written over that note's copy in the organizer. Linux gives a freed inode number
+// to the next new file at once, so the identifier is not the inode number: a file gets one
+// from the handheld's counter (the file `object-ids` in the device root, outside the
+// handheld's file system) when it is first seen, and keeps it in an extended attribute,
+// which goes when the file goes. On a file system without user attributes the identifier
+// falls back to the inode number.
+constexpr const char* kObjectIdAttribute = "user.cedevice.oid";
+
+// The next number of the counter, taken under a lock so that the host and the handheld's
+// own apps never take the same one; none when the counter cannot be read or written.
+std::optional<std::uint32_t> nextObjectId() {
+    const std::filesystem::path counterPath = root() / "object-ids";
+    Descriptor counter(
+        ::open(counterPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (counter.get() < 0 || ::flock(counter.get(), LOCK_EX) != 0) {
+        return std::nullopt;
+    }
+    std::uint32_t last = 0;
+    const ssize_t got = ::pread(counter.get(), &last, sizeof last, 0);
+    if (got != 0 && got != static_cast<ssize_t>(sizeof last)) {
+        return std::nullopt;  // damaged: better the inode number than a number given before
+    }
+    std::uint32_t next = last + 1 != 0 ? last + 1 : 1;
+    if (::pwrite(counter.get(), &next, sizeof next, 0) != static_cast<ssize_t>(sizeof next)) {
+        return std::nullopt;
+    }
+    return next;
+}
+
+// The identifier an attribute holds; none when it holds none, and the error in `error`.
+std::optional<std::uint32_t> storedObjectId(const std::string& path, int& error) {
+    std::uint32_t id = 0;
+    const ssize_t got = ::lgetxattr(path.c_str(), kObjectIdAttribute, &id, sizeof id);
+    error = got < 0 ? errno : 0;
+    if (got == static_cast<ssize_t>(sizeof id) && id != 0) {
+        return id;
+    }
+    return std::nullopt;
+}
+
+std::uint32_t objectIdOf(int folder, const std::string& native, const struct stat& status) {
+    // The attribute calls take a path; the folder's descriptor keeps it free of links.
+    const std::string path = "/proc/self/fd/" + std::to_string(folder) + "/" + native;
+    int error = 0;
+    if (std::optional<std::uint32_t> id = storedObjectId(path, error)) {
+        return *id;
+    }
+    if (error != ENODATA) {
+        return inodeIdOf(status);  // no attributes here, or one that is not ours
+    }
+    std::optional<std::uint32_t> fresh = nextObjectId();
+    if (fresh &&
+        ::lsetxattr(path.c_str(), kObjectIdAttribute, &*fresh, sizeof *fresh, XATTR_CREATE) == 0) {
+        return *fresh;
+    }
+    // Another process may have given the file its identifier in between.
+    return storedObjectId(path, error).value_or(inodeIdOf(status));
 }
 
 std::vector<std::u16string_view> splitPath(std::u16string_view path) {
@@ -322,7 +387,7 @@ FileSearch::FileSearch(std::u16string_view pattern, SearchLimit limit) {
         }
         entries_.push_back(FindEntry{std::move(name), isDirectory,
                                      static_cast<std::uint64_t>(status.st_size),
-                                     objectIdOf(status)});
+                                     objectIdOf(folder, native, status)});
     });
     if (error_ == 0 && entries_.empty()) {
         error_ = common::ERROR_FILE_NOT_FOUND;
@@ -485,7 +550,7 @@ std::uint32_t objectIdentifier(std::u16string_view path, std::uint32_t& objectId
     if (std::uint32_t error = resolveExisting(path, parent, found); error != 0) {
         return error;
     }
-    objectId = objectIdOf(found.status);
+    objectId = objectIdOf(parent.folder.get(), found.native, found.status);
     return 0;
 }
 

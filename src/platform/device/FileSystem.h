@@ -23,9 +23,10 @@
 
 namespace device {
 
-// One entry of a folder as a search reports it. The object identifier comes from the file
-// itself, so files put there by any means have one: it is never 0, differs between files,
-// and stays the same while the file is rewritten in place.
+// One entry of a folder as a search reports it. The object identifier belongs to the file,
+// so files put there by any means have one: it is never 0, differs between files, stays the
+// same while the file is rewritten in place or moved, and is never given to another file
+// after this one is deleted.
 struct FindEntry {
     std::u16string name;
     bool isDirectory = false;

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -209,6 +210,20 @@ TEST_F(FileSystemTest, ObjectIdentifiersBelongToTheFile) {
     writeDeviceFile(u"\\My Documents\\Two.pwi", "");
     EXPECT_EQ(objectId(u"\\My Documents\\One.pwi"), one);
     EXPECT_EQ(objectId(u"\\My Documents\\Two.pwi"), two);
+}
+
+// Linux gives a freed inode to the next new file; the handheld never gives a deleted file's
+// identifier to another, or the desktop would take the new note for the deleted one.
+TEST_F(FileSystemTest, ADeletedFilesIdentifierIsNeverGivenAgain) {
+    std::set<std::uint32_t> seen;
+    for (int round = 0; round < 8; ++round) {
+        writeDeviceFile(u"\\My Documents\\Ideas.pwi", "idea");
+        writeHostFile(fsRoot() / "My Documents" / "Other.pwi", "put there by other means");
+        for (const char16_t* path : {u"\\My Documents\\Ideas.pwi", u"\\My Documents\\Other.pwi"}) {
+            EXPECT_TRUE(seen.insert(objectId(path)).second) << "round " << round;
+            EXPECT_EQ(device::deleteFile(path), 0u);
+        }
+    }
 }
 
 TEST_F(FileSystemTest, CreateWriteReadDeleteRoundTrip) {
