@@ -18,8 +18,8 @@
 #include <sstream>
 
 #include "ModelKind.h"
-#include "common/Clock.h"
 #include "Repeat.h"
+#include "common/Clock.h"
 
 namespace model {
 namespace {
@@ -53,9 +53,9 @@ std::string exceptionsText(std::vector<Exception> exceptions) {
     std::string text;
     for (const Exception& exception : exceptions) {
         text += (text.empty() ? "" : "; ") + std::to_string(exception.index) +
-                (exception.deleted ? "|deleted"
-                                   : "|changed|" + exception.title + "|" + exception.start + "|" +
-                                         exception.end);
+                (exception.deleted
+                     ? "|deleted"
+                     : "|changed|" + exception.title + "|" + exception.start + "|" + exception.end);
     }
     return text;
 }
@@ -227,15 +227,16 @@ protected:
         e2e::SyncWorld::Store store;
         for (poom::PimItem& item : store.all(poom::kFolderCalendar)) {
             const bool reminder = item.Flag("ReminderSet");
-            Values values{{"title", item.Text("Subject")},
-                          {"start", handheldDate(item.Date("Start"))},
-                          {"end", handheldDate(item.Date("End"))},
-                          {"allDay", item.Flag("AllDayEvent") ? "1" : "0"},
-                          {"reminder",
-                           reminder ? std::to_string(item.Number("ReminderMinutesBeforeStart")) : ""},
-                          {"notes", withLfLineEnds(item.Text("Body"))},
-                          {"repeat", ""},
-                          {"exceptions", ""}};
+            Values values{
+                {"title", item.Text("Subject")},
+                {"start", handheldDate(item.Date("Start"))},
+                {"end", handheldDate(item.Date("End"))},
+                {"allDay", item.Flag("AllDayEvent") ? "1" : "0"},
+                {"reminder",
+                 reminder ? std::to_string(item.Number("ReminderMinutesBeforeStart")) : ""},
+                {"notes", withLfLineEnds(item.Text("Body"))},
+                {"repeat", ""},
+                {"exceptions", ""}};
             if (item.Flag("IsRecurring")) {
                 poom::RecurrencePattern& pattern = *item.GetRecurrencePattern();
                 values["repeat"] = readPattern(pattern);
@@ -264,7 +265,8 @@ protected:
 
 private:
     static std::int64_t organizerId(e2e::SyncWorld& world, const std::string& key) {
-        return organizerIdOf(world, "select ID, Title from calendar where Type is null", "Title", key);
+        return organizerIdOf(world, "select ID, Title from calendar where Type is null", "Title",
+                             key);
     }
     static std::int32_t handheldOid(e2e::SyncWorld::Store& store, const std::string& key) {
         return handheldOidOf(store, poom::kFolderCalendar, "Subject", key);
@@ -289,7 +291,6 @@ private:
         }
     }
 
-
     // One more exception at a position from 1 to 4 that has none yet.
     static void addException(Random& random, const Values& values,
                              std::vector<Exception>& exceptions) {
@@ -302,8 +303,8 @@ private:
             return;
         }
         const DateTime start = parseDateTime(values.at("start"));
-        const DateTime occurrence =
-            occurrences(*Repeat::parse(values.at("repeat")), start, index + 1)[static_cast<std::size_t>(index)];
+        const DateTime occurrence = occurrences(*Repeat::parse(values.at("repeat")), start,
+                                                index + 1)[static_cast<std::size_t>(index)];
         Exception exception;
         exception.index = index;
         exception.deleted = random.chance(50);
@@ -314,8 +315,6 @@ private:
         }
         exceptions.push_back(exception);
     }
-
-
 
     void writeOrganizer(e2e::SyncWorld& world, const Values& values, bool isNew) override {
         const std::vector<Exception> exceptions = parseExceptions(values.at("exceptions"));
@@ -340,10 +339,9 @@ private:
             {"Remind_Check", reminder.empty() ? "N" : "Y"},
             {"Remind_Before", amount},
             {"Remind_Before_Val", unit},
-            {"Remind", reminder.empty() ? db::Value{}
-                                        : db::Value{start - std::stoi(reminder) / 1440.0}},
-            {"Description",
-             descriptionColumn(values)},
+            {"Remind",
+             reminder.empty() ? db::Value{} : db::Value{start - std::stoi(reminder) / 1440.0}},
+            {"Description", descriptionColumn(values)},
             {"Modified", isNew ? madeModified() : editedModified()}};
         const std::optional<Repeat> repeat = Repeat::parse(values.at("repeat"));
         for (const Column& column : organizerRepeatColumns(repeat)) {
@@ -355,24 +353,24 @@ private:
         for (const Exception& exception : exceptions) {
             const DateTime occurrence = occurrences(*repeat, start, exception.index + 1).back();
             const DateTime length = parseDateTime(values.at("end")) - start;
-            world.insert("calendar",
-                         {{"OwnerID", id},
-                          {"Type", std::int64_t{exception.deleted ? 3 : 4}},
-                          {"RecurrenceIndex", std::int64_t{exception.index}},
-                          {"HasAttachment", "N"},
-                          {"HasException", "N"},
-                          {"Title", exception.deleted ? values.at("title") : exception.title},
-                          {"B_Date", exception.deleted ? occurrence : parseDateTime(exception.start)},
-                          {"End_Date", exception.deleted ? occurrence + length
-                                                         : parseDateTime(exception.end)},
-                          {"All_Day", "N"},
-                          {"Priority", std::int64_t{2}},
-                          {"Remind_Check", "N"},
-                          {"Repeat", "0"},
-                          {"Modified", isNew ? madeModified() : editedModified()}});
+            world.insert(
+                "calendar",
+                {{"OwnerID", id},
+                 {"Type", std::int64_t{exception.deleted ? 3 : 4}},
+                 {"RecurrenceIndex", std::int64_t{exception.index}},
+                 {"HasAttachment", "N"},
+                 {"HasException", "N"},
+                 {"Title", exception.deleted ? values.at("title") : exception.title},
+                 {"B_Date", exception.deleted ? occurrence : parseDateTime(exception.start)},
+                 {"End_Date",
+                  exception.deleted ? occurrence + length : parseDateTime(exception.end)},
+                 {"All_Day", "N"},
+                 {"Priority", std::int64_t{2}},
+                 {"Remind_Check", "N"},
+                 {"Repeat", "0"},
+                 {"Modified", isNew ? madeModified() : editedModified()}});
         }
     }
-
 
     static Values readOrganizerRow(e2e::SyncWorld& world, db::Query& row) {
         const bool reminder = row.text("Remind_Check") == "Y";
@@ -453,7 +451,8 @@ private:
         if (isNew) {
             store.add(poom::kFolderCalendar, fill);
         } else {
-            store.change(poom::kFolderCalendar, handheldOid(store, keyOf(values.at("title"))), fill);
+            store.change(poom::kFolderCalendar, handheldOid(store, keyOf(values.at("title"))),
+                         fill);
         }
     }
 };

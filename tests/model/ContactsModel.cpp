@@ -16,14 +16,11 @@ struct FieldRow {
     const char* catalogueName;  // none: a column of the contact row
     const char* property;
 };
-constexpr FieldRow kFields[] = {{"last", "Last Name", "LastName"},
-                                {"first", "First Name", "FirstName"},
-                                {"email", "E-mail", "Email1Address"},
-                                {"mobile", "Mobile Phone", "MobileTelephoneNumber"},
-                                {"spouse", "Spouse", "Spouse"},
-                                {"anniversary", "Anniversary", "Anniversary"},
-                                {"birthday", nullptr, "Birthday"},
-                                {"notes", nullptr, "Body"}};
+constexpr FieldRow kFields[] = {
+    {"last", "Last Name", "LastName"},    {"first", "First Name", "FirstName"},
+    {"email", "E-mail", "Email1Address"}, {"mobile", "Mobile Phone", "MobileTelephoneNumber"},
+    {"spouse", "Spouse", "Spouse"},       {"anniversary", "Anniversary", "Anniversary"},
+    {"birthday", nullptr, "Birthday"},    {"notes", nullptr, "Body"}};
 constexpr bool isDate(const FieldRow& field) {
     return std::string_view(field.value) == "anniversary" ||
            std::string_view(field.value) == "birthday";
@@ -52,10 +49,10 @@ public:
         const FieldRow& field = kFields[1 + random.below(static_cast<int>(std::size(kFields)) - 1)];
         // A value is emptied about as often as changed: mostly on the handheld, at times in
         // the organizer.
-        values[field.value] = !current.at(field.value).empty() &&
-                                      random.chance(side == Side::Handheld ? 50 : 25)
-                                  ? ""
-                                  : randomValue(random, field);
+        values[field.value] =
+            !current.at(field.value).empty() && random.chance(side == Side::Handheld ? 50 : 25)
+                ? ""
+                : randomValue(random, field);
         return values;
     }
 
@@ -66,8 +63,9 @@ protected:
             for (const FieldRow& field : kFields) {
                 const std::string& value = values.at(field.value);
                 if (isDate(field)) {
-                    contact.SetDate(field.property,
-                                    value.empty() ? poom::noDate() : parseDateTime(value + " 00:00:00"));
+                    contact.SetDate(field.property, value.empty()
+                                                        ? poom::noDate()
+                                                        : parseDateTime(value + " 00:00:00"));
                 } else {
                     contact.SetText(field.property, value);
                 }
@@ -76,10 +74,10 @@ protected:
         if (isNew) {
             store.add(poom::kFolderContacts, fill);
         } else {
-            store.change(poom::kFolderContacts,
-                         handheldOidOf(store, poom::kFolderContacts, "LastName",
-                                       keyOf(values.at("last"))),
-                         fill);
+            store.change(
+                poom::kFolderContacts,
+                handheldOidOf(store, poom::kFolderContacts, "LastName", keyOf(values.at("last"))),
+                fill);
         }
     }
 
@@ -104,10 +102,11 @@ protected:
             Values values;
             for (const FieldRow& field : kFields) {
                 values[field.value] =
-                    isDate(field) ? (poom::isNoDate(contact.Date(field.property))
-                                         ? ""
-                                         : formatDateTime(contact.Date(field.property)).substr(0, 10))
-                                  : contact.Text(field.property);
+                    isDate(field)
+                        ? (poom::isNoDate(contact.Date(field.property))
+                               ? ""
+                               : formatDateTime(contact.Date(field.property)).substr(0, 10))
+                        : contact.Text(field.property);
             }
             values["notes"] = withLfLineEnds(values["notes"]);
             items.push_back(std::move(values));
@@ -163,8 +162,8 @@ private:
             {{"OwnerID", std::int64_t{0}},
              {"Type", "1"},
              {"Title", trimmed(values.at("first") + " " + values.at("last"))},
-             {"Birthday", dateValue(values.at("birthday").empty() ? ""
-                                                                  : values.at("birthday") + " 00:00:00")},
+             {"Birthday",
+              dateValue(values.at("birthday").empty() ? "" : values.at("birthday") + " 00:00:00")},
              {"Description", descriptionColumn(values)},
              {"HasAttachment", "N"},
              {"HasPhone", values.at("mobile").empty() ? "N" : "Y"},
@@ -181,15 +180,16 @@ private:
                 continue;
             }
             const CatalogueField entry = catalogue(world, field.catalogueName);
-            const char* contents = entry.type == 0   ? "ContentsMemo"
+            const char* contents = entry.type == 0 ? "ContentsMemo"
                                    : isDate(field) ? "ContentsDate"
                                                    : "ContentsString";
-            world.insert("ContactsFields",
-                         {{"OwnerID", id},
-                          {"Rno", rno++},
-                          {"FieldType", entry.type},
-                          {"FieldID", entry.id},
-                          {contents, isDate(field) ? dateValue(value + " 00:00:00") : db::Value{value}}});
+            world.insert(
+                "ContactsFields",
+                {{"OwnerID", id},
+                 {"Rno", rno++},
+                 {"FieldType", entry.type},
+                 {"FieldID", entry.id},
+                 {contents, isDate(field) ? dateValue(value + " 00:00:00") : db::Value{value}}});
         }
     }
 
@@ -214,9 +214,11 @@ private:
                 }
                 const std::string value =
                     isDate(field)
-                        ? (fields->isNull("ContentsDate") ? "" : formatDay(fields->real("ContentsDate")))
-                        : trimmed(fields->text(fields->integer("FieldType") == 0 ? "ContentsMemo"
-                                                                                 : "ContentsString"));
+                        ? (fields->isNull("ContentsDate") ? ""
+                                                          : formatDay(fields->real("ContentsDate")))
+                        : trimmed(fields->text(fields->integer("FieldType") == 0
+                                                   ? "ContentsMemo"
+                                                   : "ContentsString"));
                 std::string& held = values[field.value];
                 // A field twice shows as both values.
                 held = held.empty() ? value : value.empty() ? held : held + " | " + value;

@@ -23,13 +23,13 @@ std::int64_t writeRow(e2e::SyncWorld& world, const std::string& table,
     std::vector<db::Value> values;
     for (const auto& [name, value] : columns) {
         values.push_back(value);
-        assignments += (assignments.empty() ? "" : ", ") + name + " = ?" +
-                       std::to_string(values.size());
+        assignments +=
+            (assignments.empty() ? "" : ", ") + name + " = ?" + std::to_string(values.size());
     }
     values.push_back(id);
-    world.execute("update " + table + " set " + assignments +
-                      " where ID = ?" + std::to_string(values.size()),
-                  values);
+    world.execute(
+        "update " + table + " set " + assignments + " where ID = ?" + std::to_string(values.size()),
+        values);
     return id;
 }
 
@@ -75,8 +75,7 @@ void readDescription(db::Query& row, std::string& text, std::string& format) {
     format = "plain";
     const db::Bytes description = row.bytes("Description");
     if (!description.empty() &&
-        !readRvf(std::vector<std::uint8_t>(description.begin(), description.end()), text,
-                 format)) {
+        !readRvf(std::vector<std::uint8_t>(description.begin(), description.end()), text, format)) {
         text = "(damaged description)";
     }
 }

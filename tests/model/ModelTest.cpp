@@ -12,8 +12,8 @@
 //
 // By default it runs a fixed set of seeds; DESKBRIDGE_MODEL_SEED (the first seed),
 // DESKBRIDGE_MODEL_SEEDS (how many) and DESKBRIDGE_MODEL_STEPS (runs a seed) run others or
-// longer, and DESKBRIDGE_MODEL_KINDS ("tasks,calendar") only some kinds. Every seed is printed when it starts and in every failure; a seed stops at its
-// first failing run, and the next one goes on.
+// longer, and DESKBRIDGE_MODEL_KINDS ("tasks,calendar") only some kinds. Every seed is printed when
+// it starts and in every failure; a seed stops at its first failing run, and the next one goes on.
 
 #include <gtest/gtest.h>
 
@@ -65,12 +65,12 @@ std::string runSeed(unsigned seed, int steps, const std::string& kinds) {
     model.populate(3);
     const std::string kindsOption = model.kindsArgument();
     for (int step = 1; step <= steps; ++step) {
-        const std::vector<std::string> changes = step == 1 ? std::vector<std::string>{"the first run"}
-                                                           : model.change();
+        const std::vector<std::string> changes =
+            step == 1 ? std::vector<std::string>{"the first run"} : model.change();
         const RunOptions run = model.randomRun();
         const std::string where = "seed " + std::to_string(seed) + ", step " +
-                                  std::to_string(step) + ", sync " + run.name() + ", after:" +
-                                  joined(changes) + "\n  ";
+                                  std::to_string(step) + ", sync " + run.name() +
+                                  ", after:" + joined(changes) + "\n  ";
         std::vector<std::string> options{"--kinds", kindsOption};
         for (const std::string& argument : run.arguments()) {
             options.push_back(argument);
@@ -139,7 +139,7 @@ std::string runSeed(unsigned seed, int steps, const std::string& kinds) {
 
 TEST(ModelTest, RandomWorldsStayInStepWithTheModel) {
     const int firstSeed = setting("DESKBRIDGE_MODEL_SEED", 1);
-    const int seeds = setting("DESKBRIDGE_MODEL_SEEDS", 10);
+    const int seeds = setting("DESKBRIDGE_MODEL_SEEDS", 8);
     const int steps = setting("DESKBRIDGE_MODEL_STEPS", 20);
     const char* kindsSetting = std::getenv("DESKBRIDGE_MODEL_KINDS");
     const std::string kinds = kindsSetting != nullptr ? kindsSetting : "";

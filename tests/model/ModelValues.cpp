@@ -48,8 +48,8 @@ std::string keyOf(const std::string& label) {
 }
 
 std::string randomWords(Random& random, int count) {
-    static const std::vector<std::string> words{"amber", "birch", "cedar", "delta", "ember",
-                                                "fjord", "grove", "heron", "inlet", "juniper",
+    static const std::vector<std::string> words{"amber",   "birch", "cedar",  "delta", "ember",
+                                                "fjord",   "grove", "heron",  "inlet", "juniper",
                                                 "kestrel", "larch", "meadow", "north"};
     std::string text;
     for (int i = 0; i < count; ++i) {

@@ -9,7 +9,9 @@ namespace {
 std::string shown(const std::string& value) {
     std::string text = "'";
     for (char letter : value) {
-        text += letter == '\r' ? std::string("\\r") : letter == '\n' ? std::string("\\n") : std::string(1, letter);
+        text += letter == '\r'   ? std::string("\\r")
+                : letter == '\n' ? std::string("\\n")
+                                 : std::string(1, letter);
     }
     return text + "'";
 }
@@ -37,7 +39,8 @@ ModelWorld::ModelWorld(unsigned seed, const std::string& kinds) : random_(seed) 
     all.push_back(appointmentsModel());
     all.push_back(contactsModel());
     for (auto& kind : all) {
-        if (kinds.empty() || ("," + kinds + ",").find("," + kind->option() + ",") != std::string::npos) {
+        if (kinds.empty() ||
+            ("," + kinds + ",").find("," + kind->option() + ",") != std::string::npos) {
             kinds_.push_back(std::move(kind));
         }
     }
@@ -82,7 +85,8 @@ Item& ModelWorld::add(ModelKind& kind, Side side) {
 std::vector<std::string> ModelWorld::change() {
     std::vector<std::string> done;
     for (int changes = 1 + random_.below(5); changes > 0; --changes) {
-        ModelKind& kind = *kinds_[static_cast<std::size_t>(random_.below(static_cast<int>(kinds_.size())))];
+        ModelKind& kind =
+            *kinds_[static_cast<std::size_t>(random_.below(static_cast<int>(kinds_.size())))];
         const Side side = random_.chance(50) ? Side::Organizer : Side::Handheld;
         const int action = random_.below(100);
         if (action < 25) {
@@ -137,12 +141,13 @@ void ModelWorld::expectRun(const RunOptions& run) {
         if (item.organizer && item.handheld && !item.paired) {
             // Alike on both sides without a pair: the run pairs them and stores the pair.
             pairStored = kind.comparable(kind.toHandheld(*item.organizer)) ==
-                        kind.comparable(*item.handheld);
+                         kind.comparable(*item.handheld);
         } else if (item.organizer && item.handheld) {
             // A pair: nothing travels while both hold the same; otherwise the organizer's
             // edit wins where it is sent, and the handheld's copy is written over the record
             // where it is taken in.
-            if (kind.comparable(kind.toHandheld(*item.organizer)) != kind.comparable(*item.handheld)) {
+            if (kind.comparable(kind.toHandheld(*item.organizer)) !=
+                kind.comparable(*item.handheld)) {
                 if (outbound && item.organizerEdited) {
                     item.handheld = kind.toHandheld(*item.organizer);
                     pairStored = true;
@@ -245,8 +250,9 @@ std::vector<std::string> ModelWorld::differences() {
                     known = known || (item.kind == kind.get() && item.key == key);
                 }
                 if (!known) {
-                    found.push_back(kind->option() + " item " + shown(values.at(kind->labelName())) +
-                                    where + ": not in the model");
+                    found.push_back(kind->option() + " item " +
+                                    shown(values.at(kind->labelName())) + where +
+                                    ": not in the model");
                 }
             }
         }

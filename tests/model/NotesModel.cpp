@@ -55,8 +55,9 @@ public:
         Values values = current;
         if (side == Side::Organizer && random.chance(35)) {
             // The same title in other letter case.
-            values["title"] = keyOf(current.at("title")) + caseSwapped(current.at("title").substr(
-                                                               keyOf(current.at("title")).size()));
+            values["title"] =
+                keyOf(current.at("title")) +
+                caseSwapped(current.at("title").substr(keyOf(current.at("title")).size()));
         } else {
             setBody(random, values, side);
         }
@@ -98,7 +99,8 @@ protected:
     }
 
     std::vector<Values> readOrganizer(e2e::SyncWorld& world) override {
-        return readRows(world, "select * from notes where Type = '1' and Deleted is null order by ID",
+        return readRows(world,
+                        "select * from notes where Type = '1' and Deleted is null order by ID",
                         [](db::Query& row) {
                             Values values{{"title", row.text("Title")}};
                             readDescription(row, values["text"], values["format"]);
@@ -147,7 +149,8 @@ private:
     static std::string capitalized(std::string text) {
         bool start = true;
         for (char& letter : text) {
-            letter = start ? static_cast<char>(std::toupper(static_cast<unsigned char>(letter))) : letter;
+            letter = start ? static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))
+                           : letter;
             start = letter == ' ';
         }
         return text;
@@ -155,7 +158,8 @@ private:
     static std::string caseSwapped(std::string text) {
         for (char& letter : text) {
             const auto byte = static_cast<unsigned char>(letter);
-            letter = static_cast<char>(std::isupper(byte) ? std::tolower(byte) : std::toupper(byte));
+            letter =
+                static_cast<char>(std::isupper(byte) ? std::tolower(byte) : std::toupper(byte));
         }
         return text;
     }

@@ -13,7 +13,8 @@ struct SeriesType {
     int handheldType;
     const char* organizerCode;
 };
-constexpr SeriesType kSeriesTypes[] = {{"daily", 0, "11"}, {"weekly", 1, "2"}, {"monthly", 2, "31"}};
+constexpr SeriesType kSeriesTypes[] = {
+    {"daily", 0, "11"}, {"weekly", 1, "2"}, {"monthly", 2, "31"}};
 
 int dayOfWeek(DateTime value) {  // 0 Sunday; day 0 (30 December 1899) was a Saturday
     const long day = static_cast<long>(std::floor(value));
@@ -134,8 +135,9 @@ int occurrenceOn(const Repeat& repeat, DateTime start, DateTime when) {
 
 std::vector<Column> organizerRepeatColumns(const std::optional<Repeat>& repeat) {
     if (!repeat) {
-        return {{"Repeat", "0"},           {"Count_Val", std::int64_t{0}}, {"Week_Days", ""},
-                {"Day_M", std::int64_t{0}}, {"Per_Type", "0"},             {"Repeat_Count", std::int64_t{0}},
+        return {{"Repeat", "0"},          {"Count_Val", std::int64_t{0}},
+                {"Week_Days", ""},        {"Day_M", std::int64_t{0}},
+                {"Per_Type", "0"},        {"Repeat_Count", std::int64_t{0}},
                 {"Per_Date", db::Value{}}};
     }
     std::string code;
@@ -145,14 +147,15 @@ std::vector<Column> organizerRepeatColumns(const std::optional<Repeat>& repeat) 
         }
     }
     const char* endType = repeat->end == "never" ? "0" : repeat->end == "after" ? "1" : "2";
-    return {{"Repeat", code},
-            {"Count_Val", std::int64_t{repeat->interval}},
-            {"Week_Days", repeat->type == "weekly" ? repeat->weekDays : ""},
-            {"Day_M", std::int64_t{repeat->type == "monthly" ? repeat->dayOfMonth : 0}},
-            {"Per_Type", endType},
-            {"Repeat_Count", std::int64_t{repeat->end == "after" ? repeat->count : 0}},
-            {"Per_Date", repeat->end == "until" ? db::Value{parseDateTime(repeat->until + " 00:00:00")}
-                                                : db::Value{}}};
+    return {
+        {"Repeat", code},
+        {"Count_Val", std::int64_t{repeat->interval}},
+        {"Week_Days", repeat->type == "weekly" ? repeat->weekDays : ""},
+        {"Day_M", std::int64_t{repeat->type == "monthly" ? repeat->dayOfMonth : 0}},
+        {"Per_Type", endType},
+        {"Repeat_Count", std::int64_t{repeat->end == "after" ? repeat->count : 0}},
+        {"Per_Date", repeat->end == "until" ? db::Value{parseDateTime(repeat->until + " 00:00:00")}
+                                            : db::Value{}}};
 }
 
 std::string readOrganizerRepeat(db::Query& row) {

@@ -84,8 +84,8 @@ std::string fingerprint(const std::vector<std::uint8_t>& bytes) {
 
 std::vector<std::string> organizerDump(e2e::SyncWorld& world) {
     std::vector<std::string> lines;
-    for (const char* table : {"tasks", "calendar", "contacts", "ContactsFields", "notes",
-                              "attachments", "sync_data"}) {
+    for (const char* table :
+         {"tasks", "calendar", "contacts", "ContactsFields", "notes", "attachments", "sync_data"}) {
         if (!world.tableExists(table)) {
             continue;
         }
@@ -137,9 +137,9 @@ std::vector<std::string> pairStamps(e2e::SyncWorld& world) {
 std::vector<std::string> handheldDump() {
     std::vector<std::string> lines;
     e2e::SyncWorld::Store store;
-    for (const auto& [folder, name] : {std::pair{poom::kFolderTasks, "task"},
-                                       std::pair{poom::kFolderCalendar, "appointment"},
-                                       std::pair{poom::kFolderContacts, "contact"}}) {
+    for (const auto& [folder, name] :
+         {std::pair{poom::kFolderTasks, "task"}, std::pair{poom::kFolderCalendar, "appointment"},
+          std::pair{poom::kFolderContacts, "contact"}}) {
         for (poom::PimItem& item : store.all(folder)) {
             lines.push_back(std::string(name) + " " + itemText(item, true));
         }
@@ -148,9 +148,8 @@ std::vector<std::string> handheldDump() {
     device::FileSearch search(folder + u"*.pwi");
     for (bool more = search.error() == 0; more; more = search.next()) {
         const std::vector<std::uint8_t> bytes = handheldFile(folder + search.entry().name);
-        lines.push_back("note " + common::utf16ToUtf8(search.entry().name) +
-                        " oid=" + std::to_string(search.entry().objectId) +
-                        " bytes=" + fingerprint(bytes));
+        lines.push_back("note " + common::utf16ToUtf8(search.entry().name) + " oid=" +
+                        std::to_string(search.entry().objectId) + " bytes=" + fingerprint(bytes));
     }
     return lines;
 }

@@ -13,8 +13,8 @@
 #include <cmath>
 
 #include "ModelKind.h"
-#include "common/Clock.h"
 #include "Repeat.h"
+#include "common/Clock.h"
 
 namespace model {
 namespace {
@@ -37,7 +37,8 @@ public:
         held["format"] = before != nullptr && before->at("notes") == handheld.at("notes")
                              ? before->at("format")
                              : "plain";
-        if (before != nullptr && toHandheld(*before).at("completion") == handheld.at("completion")) {
+        if (before != nullptr &&
+            toHandheld(*before).at("completion") == handheld.at("completion")) {
             held["completion"] = before->at("completion");
         }
         return held;
@@ -63,8 +64,8 @@ public:
         // Start only, due only, both, or neither.
         const int shape = random.below(4);
         const DateTime start = today() + random.below(25) - 5 + 9.0 / 24;
-        const DateTime due = (shape == 2 ? start : today() + random.below(25) - 5) +
-                             random.below(4) + 17.0 / 24;
+        const DateTime due =
+            (shape == 2 ? start : today() + random.below(25) - 5) + random.below(4) + 17.0 / 24;
         values["start"] = shape == 0 || shape == 2 ? formatDateTime(start) : "";
         values["due"] = shape == 1 || shape == 2 ? formatDateTime(due) : "";
         values["completion"] = side == Side::Organizer
@@ -77,8 +78,8 @@ public:
             setDescription(random, values, side);
         }
         if (shape != 3 && random.chance(25)) {
-            const DateTime first = parseDateTime(values["start"].empty() ? values["due"]
-                                                                         : values["start"]);
+            const DateTime first =
+                parseDateTime(values["start"].empty() ? values["due"] : values["start"]);
             values["repeat"] = randomRepeat(random, first).text();
         }
         if (side == Side::Organizer) {
@@ -96,10 +97,9 @@ public:
                 values["title"] = keyOf(current.at("title")) + " " + randomWords(random, 3);
                 break;
             case 1:
-                values["completion"] =
-                    side == Side::Organizer
-                        ? (current.at("completion") == "50" ? "100" : "50")
-                        : (current.at("completion") == "100" ? "0" : "100");
+                values["completion"] = side == Side::Organizer
+                                           ? (current.at("completion") == "50" ? "100" : "50")
+                                           : (current.at("completion") == "100" ? "0" : "100");
                 break;
             case 2:
                 if (random.chance(30)) {
@@ -147,7 +147,8 @@ protected:
     }
 
     std::vector<Values> readOrganizer(e2e::SyncWorld& world) override {
-        return readRows(world, "select * from tasks where Type = '1' and Deleted is null order by ID",
+        return readRows(world,
+                        "select * from tasks where Type = '1' and Deleted is null order by ID",
                         readOrganizerRow);
     }
     std::vector<Values> readHandheld() override {
@@ -159,9 +160,8 @@ protected:
                           {"due", handheldDate(task.Date("DueDate"))},
                           {"completion", task.Flag("Complete") ? "100" : "0"},
                           {"priority", std::to_string(3 - task.Number("Importance"))},
-                          {"reminder", task.Flag("ReminderSet")
-                                           ? handheldDate(task.Date("ReminderTime"))
-                                           : ""},
+                          {"reminder",
+                           task.Flag("ReminderSet") ? handheldDate(task.Date("ReminderTime")) : ""},
                           {"notes", withLfLineEnds(task.Text("Body"))},
                           {"repeat", ""}};
             if (task.Flag("IsRecurring")) {
@@ -180,11 +180,10 @@ private:
         return handheldOidOf(store, poom::kFolderTasks, "Subject", key);
     }
 
-
     // On the due (or start) day itself, two days before it, or long past.
     static std::string randomReminder(Random& random, const Values& values) {
-        const DateTime day =
-            std::floor(parseDateTime(values.at("due").empty() ? values.at("start") : values.at("due")));
+        const DateTime day = std::floor(
+            parseDateTime(values.at("due").empty() ? values.at("start") : values.at("due")));
         switch (random.below(3)) {
             case 0:
                 return formatDateTime(day + 8.0 / 24);
@@ -194,8 +193,6 @@ private:
                 return formatDateTime(today() - 3 + 10.0 / 24);
         }
     }
-
-
 
     void writeOrganizer(e2e::SyncWorld& world, const Values& values, bool isNew) override {
         const bool reminder = !values.at("reminder").empty();
@@ -216,21 +213,22 @@ private:
         for (const Column& column : organizerRepeatColumns(Repeat::parse(values.at("repeat")))) {
             columns.emplace_back(column.name, column.value);
         }
-        writeRow(world, "tasks", columns, isNew ? 0 : organizerId(world, keyOf(values.at("title"))));
+        writeRow(world, "tasks", columns,
+                 isNew ? 0 : organizerId(world, keyOf(values.at("title"))));
     }
 
-
     static Values readOrganizerRow(db::Query& row) {
-        Values values{{"title", row.text("Title")},
-                      {"start", readDate(row, "B_Date")},
-                      {"due", readDate(row, "End_Date")},
-                      {"completion", std::to_string(row.integer("Completion"))},
-                      {"priority", std::to_string(row.integer("Priority"))},
-                      {"reminder", row.text("Remind_Check") == "Y" ? readDate(row, "O_Remind") : ""},
-                      {"notes", ""},
-                      {"format", "plain"},
-                      {"repeat", readOrganizerRepeat(row)},
-                      {"zeroDates", ""}};
+        Values values{
+            {"title", row.text("Title")},
+            {"start", readDate(row, "B_Date")},
+            {"due", readDate(row, "End_Date")},
+            {"completion", std::to_string(row.integer("Completion"))},
+            {"priority", std::to_string(row.integer("Priority"))},
+            {"reminder", row.text("Remind_Check") == "Y" ? readDate(row, "O_Remind") : ""},
+            {"notes", ""},
+            {"format", "plain"},
+            {"repeat", readOrganizerRepeat(row)},
+            {"zeroDates", ""}};
         for (const char* column : {"Completed_Date", "Remind", "O_Remind", "Per_Date"}) {
             if (readDate(row, column) == "0.0") {
                 values["zeroDates"] += std::string(values["zeroDates"].empty() ? "" : " ") + column;
