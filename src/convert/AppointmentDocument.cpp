@@ -107,9 +107,9 @@ void writeAppointmentDocument(CXMLMgr& xml, xAppointmentData& appointment, XMLNo
                             reminderLeadMinutes(appointment.remindBefore, appointment.remindUnit));
     }
     appendNumberElement(xml, element, xmlname::AllDayEvent, flagValue(appointment.allDay));
-    if (appointment.notes) {
-        appendTextElement(xml, element, xmlname::Notes, bufferText(appointment.notes));
-    }
+    // Always sent: the handheld updates an appointment in place, so notes the organizer has
+    // emptied must empty the handheld's (an absent buffer is the empty text).
+    appendTextElement(xml, element, xmlname::Notes, bufferText(appointment.notes));
     if (appointment.isRecurring != 0) {
         appendNumberElement(xml, element, xmlname::IsRecurring, kTrue);
         XMLNode recurrence = appendCompositeElement(xml, element, xmlname::Recurrence);

@@ -132,12 +132,9 @@ void writeExceptions(CXMLMgr& xml, const xRecurrentObject& record, XMLNode eleme
             continue;
         }
         XMLNode occurrence = appendCompositeElement(xml, exception, xmlname::appointment);
+        // The handheld starts a changed occurrence from its series' values; the occurrence's
+        // notes are always written, so one without notes does not show the series' notes.
         writeAppointmentDocument(xml, *entry, occurrence);
-        // The handheld starts a changed occurrence from its series' values: an occurrence
-        // without notes must say so, or it would show the series' notes.
-        if (!entry->notes) {
-            appendTextElement(xml, occurrence, xmlname::Notes, "");
-        }
     }
 }
 

@@ -172,10 +172,11 @@ bool sameSeries(xAppointmentData& q, xAppointmentData& d, DateTime now) {
 
 // Whether a reminder is still to ring at `now`. The organizer switches off a reminder that
 // has passed when it stores it, so that it does not ring at once, while the handheld keeps
-// it on: a passed reminder is the same as none. A series rings again at its next
-// occurrence, so its reminder never passes. A task's reminder without a time never rings.
+// it on: a passed reminder is the same as none. The organizer keeps the reminder of an
+// appointment series on, since the series rings again at its next occurrence, but switches
+// off a task's whatever its repetition. A task's reminder without a time never rings.
 bool remindsAfter(const xTaskData& task, DateTime now) {
-    return task.remind && (task.isRecurring != 0 || task.reminderTime > now);
+    return task.remind && task.reminderTime > now;
 }
 
 bool remindsAfter(const xAppointmentData& appointment, DateTime now) {

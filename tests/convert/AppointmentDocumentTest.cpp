@@ -78,14 +78,14 @@ TEST_F(AppointmentDocument, WritesInTheDesktopOrder) {
                           u"<AllDayEvent>-1</AllDayEvent><Notes>Bring the \"map\"</Notes>"
                           u"<IsRecurring>0</IsRecurring>"));
 
-    // Without a reminder, notes or a series, which it says; the lead is not sent when the
-    // reminder is off.
+    // Without a reminder, notes or a series, which it says: the handheld updates in place,
+    // so empty notes empty its own. The lead is not sent when the reminder is off.
     xAppointmentData plain;
     plain.remindBefore = 15;
     EXPECT_EQ(written(plain), element(u"appointment", u"<Oid>0</Oid>" + date(u"Start", 4501, 1, 1) +
                                                           date(u"End", 4501, 1, 1) +
                                                           u"<Subject/><ReminderSet>0</ReminderSet>"
-                                                          u"<AllDayEvent>0</AllDayEvent>"
+                                                          u"<AllDayEvent>0</AllDayEvent><Notes/>"
                                                           u"<IsRecurring>0</IsRecurring>"));
 }
 

@@ -201,7 +201,7 @@ TEST_F(RecurrenceDocument, WritesEachExceptionAsTheHandheldWritesItsOwn) {
     const std::u16string movedAppointment =
         u"<Oid>0</Oid>" + date(u"Start", 2024, 3, 7, 11) + date(u"End", 2024, 3, 7, 12) +
         u"<Subject>Later</Subject><ReminderSet>0</ReminderSet><AllDayEvent>0</AllDayEvent>"
-        u"<IsRecurring>0</IsRecurring><Notes/>";
+        u"<Notes/><IsRecurring>0</IsRecurring>";
     EXPECT_EQ(
         written(appointment),
         element(
