@@ -442,9 +442,15 @@ private:
                 if (exception.deleted) {
                     made->Delete();
                 } else {
-                    made->AppointmentItem()->SetText("Subject", exception.title);
-                    made->AppointmentItem()->SetDate("Start", parseDateTime(exception.start));
-                    made->AppointmentItem()->SetDate("End", parseDateTime(exception.end));
+                    // A moved occurrence starts from its series' notes and reminder; the
+                    // model's occurrences hold neither, as the organizer's exception rows
+                    // it makes do not, so that a series made alike on both sides is alike.
+                    poom::PimItem* moved = made->AppointmentItem();
+                    moved->SetText("Subject", exception.title);
+                    moved->SetDate("Start", parseDateTime(exception.start));
+                    moved->SetDate("End", parseDateTime(exception.end));
+                    moved->SetText("Body", "");
+                    moved->SetFlag("ReminderSet", false);
                 }
             }
         };
