@@ -181,8 +181,9 @@ TEST_F(StandinRecordsTest, AContactIsARowWithOneFieldRowPerValue) {
                                                     : field->stringValue;
         read.push_back(field->fieldName + "=" + value);
     }
+    // Memos are read as the organizer holds them, line ends and all.
     EXPECT_EQ(read, (std::vector<std::string>{
-                        "AB_FIRSTNAME=Ann\r\n", "AB_LASTNAME=Smith\r\n", "AB_MOBILETEL=+1 555 0100",
+                        "AB_FIRSTNAME=Ann", "AB_LASTNAME=Smith", "AB_MOBILETEL=+1 555 0100",
                         "AB_EMAIL=ann@example.org", "AB_ANNIVESARY=2005-06-10"}));
 }
 
