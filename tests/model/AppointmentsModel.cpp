@@ -8,8 +8,9 @@
 //               as minutes. A lead that arrives unchanged keeps the organizer's unit; a
 //               changed one may come in any unit that gives the same minutes.
 //   format      the organizer only; a description whose text is unchanged keeps it.
-//   reminder    both, in minutes; one whose time (the start less the lead) has passed
-//               compares as none.
+//   reminder    both, in minutes; a single appointment's whose time (the start less the
+//               lead) has passed compares as none: the organizer switches it off. A
+//               series' rings again at its next occurrence and stays on.
 //   all others  both, exactly: every lead in minutes, every series end, every exception.
 
 #include <algorithm>
@@ -114,7 +115,10 @@ public:
         Values compared = values;
         auto reminder = compared.find("reminder");
         auto start = compared.find("start");
-        if (reminder != compared.end() && start != compared.end() && !reminder->second.empty() &&
+        const bool series =
+            Repeat::parse(values.count("repeat") ? values.at("repeat") : "").has_value();
+        if (!series && reminder != compared.end() && start != compared.end() &&
+            !reminder->second.empty() &&
             reminder->second.find_first_not_of("0123456789") == std::string::npos &&
             parseDateTime(start->second) - std::stoi(reminder->second) / 1440.0 <
                 common::localNow()) {

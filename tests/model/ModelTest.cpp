@@ -75,6 +75,9 @@ std::string runSeed(unsigned seed, int steps, const std::string& kinds) {
         for (const std::string& argument : run.arguments()) {
             options.push_back(argument);
         }
+        if (std::getenv("DESKBRIDGE_MODEL_TRACE") != nullptr) {
+            std::cout << "[model] " << where << std::endl;
+        }
         e2e::ChildResult result = model.world().sync(options);
         if (result.exitStatus != 0) {
             return where + "the run failed: " + model.world().lastRunText();
