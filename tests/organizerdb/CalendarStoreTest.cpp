@@ -317,6 +317,44 @@ TEST_F(CalendarStoreTest, PassedReminders) {
     }
 }
 
+// The handheld counts a lead in minutes only: a row that already rings that many minutes
+// before keeps its own amount and unit, a changed lead is written as amount and unit
+// together, and a reminder switched off leaves the row's lead as it was.
+TEST_F(CalendarStoreTest, TheLeadKeepsItsUnitWhileItsMinutesStay) {
+    struct Case {
+        const char* name;
+        bool reminderSet;
+        std::int32_t remindBefore, remindUnit;
+        std::int64_t expectedAmount, expectedUnit;
+    };
+    const Case cases[] = {
+        {"the same minutes in another unit", true, 60, 0, 1, 1},
+        {"other minutes", true, 90, 0, 90, 0},
+        {"reminder off", false, 25, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        execute(
+            "insert into calendar (Title, B_Date, End_Date, Repeat, Remind_Check, Remind_Before, "
+            "Remind_Before_Val) values ('Dentist', ?1, ?2, '0', 'Y', 1, 1)",
+            {at(2024, 7, 1, 10), at(2024, 7, 1, 11)});
+        xAppointmentData app;
+        app.recId = static_cast<std::int32_t>(scalar("select max(id) as n from calendar"));
+        app.title = "Dentist";
+        app.start = at(2024, 7, 1, 10);
+        app.end = at(2024, 7, 1, 11);
+        app.reminderSet = c.reminderSet;
+        app.remindBefore = c.remindBefore;
+        app.remindUnit = c.remindUnit;
+        setRepeatCode(app, "0");
+        const std::int64_t id = save(app);
+        EXPECT_EQ(scalar("select remind_before as n from calendar where id = ?1", {id}),
+                  c.expectedAmount);
+        EXPECT_EQ(scalar("select remind_before_val as n from calendar where id = ?1", {id}),
+                  c.expectedUnit);
+    }
+}
+
 TEST_F(CalendarStoreTest, UncountablePatternWritesNothing) {
     const std::int64_t master = addMaster();
     addException(master, "4", 1);
