@@ -57,26 +57,19 @@ MappingTable::MappingTable(OrganizerDatabase& database, std::string deviceName, 
 
 void MappingTable::PruneMappings(RecordKind kind, std::span<const std::int32_t> deviceOids,
                                  std::span<const std::int32_t> organizerIds) {
-    if (deviceOids.empty() && organizerIds.empty())
-        return;
-
-    // With one side empty every pair is stale, but only the pairs the other side still
-    // names are removed; pairs gone on both sides wait for a run where both lists are given.
+    // With one side empty every pair of the kind is stale, whatever the other side holds: a
+    // pair left for a later run would be removed by that run, which would then change the
+    // file although nothing was edited.
     std::string condition;
-    if (deviceOids.empty()) {
-        condition = "qy_rec_id in (" + idList(organizerIds) + ")";
-    } else if (organizerIds.empty()) {
-        condition = "dev_rec_id in (" + idList(deviceOids) + ")";
-    } else {
-        condition = "(dev_rec_id not in (" + idList(deviceOids) + ") or qy_rec_id not in (" +
+    if (!deviceOids.empty() && !organizerIds.empty()) {
+        condition = " and (dev_rec_id not in (" + idList(deviceOids) + ") or qy_rec_id not in (" +
                     idList(organizerIds) + "))";
     }
 
     storeKind_.reset();
     db::Query& query = database_.q_sync_data;
     query.close();
-    query.setText("delete from sync_data where " + std::string(kDeviceAndKind) + " and " +
-                  condition);
+    query.setText("delete from sync_data where " + std::string(kDeviceAndKind) + condition);
     query.setParameters({deviceName_, std::int64_t{static_cast<int>(kind)}});
     query.execute();
 }

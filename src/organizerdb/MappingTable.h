@@ -56,10 +56,9 @@ public:
     MappingTable(OrganizerDatabase& database, std::string deviceName,
                  Clock clock = common::localNow);
 
-    // Deletes the pairs of this handheld and kind whose items are gone: with both lists
-    // given, every pair whose OID is not in `deviceOids` or whose id is not in
-    // `organizerIds`; with one list empty, the pairs of the items the other list still
-    // names. With both empty nothing is executed.
+    // Deletes the pairs of this handheld and kind whose items are gone: every pair whose OID
+    // is not in `deviceOids` or whose id is not in `organizerIds`. With a list empty, every
+    // pair of the handheld and kind goes.
     void PruneMappings(RecordKind kind, std::span<const std::int32_t> deviceOids,
                        std::span<const std::int32_t> organizerIds);
 

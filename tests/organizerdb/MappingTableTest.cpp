@@ -121,14 +121,14 @@ std::vector<std::int32_t> ids(std::initializer_list<std::int32_t> list) {
     return list;
 }
 
-TEST_F(MappingTableTest, PruneWithBothListsEmptyExecutesNothing) {
+TEST_F(MappingTableTest, PruneWithBothListsEmptyForgetsThePairsOfTheKind) {
     addPair(kDevice, RecordKind::Tasks, 10, 1);
-    database->q_sync_data.setText("select * from sync_data");
+    addPair(kDevice, RecordKind::Contacts, 10, 1);
 
     table().PruneMappings(RecordKind::Tasks, {}, {});
 
-    EXPECT_EQ(database->q_sync_data.text(), "select * from sync_data");
-    EXPECT_EQ(pairedIds(kDevice, RecordKind::Tasks), std::vector<std::int64_t>{1});
+    EXPECT_TRUE(pairedIds(kDevice, RecordKind::Tasks).empty());
+    EXPECT_EQ(pairedIds(kDevice, RecordKind::Contacts), std::vector<std::int64_t>{1});
 }
 
 TEST_F(MappingTableTest, PruneDeletesOnlyStalePairsOfItsDeviceAndKind) {
@@ -140,8 +140,9 @@ TEST_F(MappingTableTest, PruneDeletesOnlyStalePairsOfItsDeviceAndKind) {
     };
     // Pairs (oid -> id): 10->1, 20->2, 30->3, 40->4.
     const Case cases[] = {
-        {"no handheld item: pairs of the loaded records go", {}, {1, 2, 3}, {4}},
-        {"no organizer record: pairs of the present items go", {10, 40}, {}, {2, 3}},
+        // With one side empty every pair is stale, those gone on both sides too.
+        {"no handheld item: every pair goes", {}, {1, 2, 3}, {}},
+        {"no organizer record: every pair goes", {10, 40}, {}, {}},
         {"both given: a pair goes when either side is gone", {10, 20, 30}, {1, 3, 4}, {1, 3}},
         {"both given and all present: nothing goes", {10, 20, 30, 40}, {1, 2, 3, 4}, {1, 2, 3, 4}},
     };
