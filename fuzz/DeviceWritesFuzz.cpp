@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <system_error>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -186,8 +187,19 @@ public:
 
     // The handheld as it was after set-up, whatever the last input did to it.
     void reset() {
-        std::filesystem::remove_all(root_);
-        std::filesystem::copy(pristine_, root_, std::filesystem::copy_options::recursive);
+        // A signal of the fuzzer's own can interrupt the copy (seen as "Interrupted system
+        // call"); the copy is then made again from the start.
+        for (int attempt = 1;; ++attempt) {
+            try {
+                std::filesystem::remove_all(root_);
+                std::filesystem::copy(pristine_, root_, std::filesystem::copy_options::recursive);
+                return;
+            } catch (const std::filesystem::filesystem_error& error) {
+                if (error.code() != std::errc::interrupted || attempt == 10) {
+                    throw;
+                }
+            }
+        }
     }
 
     // The OID texts of every file and folder in the handheld's file system.
