@@ -46,6 +46,7 @@ const SelectedField* FieldMap::selectedEntry(std::string_view fieldName) const {
 FieldMap LoadFieldMap(const std::filesystem::path& file) {
     const win::ProfileFile profile(file);
     FieldMap map;
+    map.file = file;
     if (!profile.exists()) {
         map.problem = "the contact field map " + file.string() + " is missing";
         return map;
@@ -72,4 +73,19 @@ FieldMap LoadFieldMap(const std::filesystem::path& file) {
 
 FieldMap LoadFieldMap() {
     return LoadFieldMap(programFolder() / kFieldMapFileName);
+}
+
+void SaveFieldSelection(FieldMap& map, const std::vector<std::string>& organizerNames) {
+    std::vector<SelectedField> selected;
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const auto& organizerName : organizerNames) {
+        std::string name = map.FieldNameOf(organizerName);
+        if (name.empty()) {
+            continue;
+        }
+        entries.emplace_back(name, "");
+        selected.push_back({std::move(name), -1});
+    }
+    win::ProfileFile(map.file).replaceSection(kIncludedSection, entries);
+    map.selected = std::move(selected);
 }

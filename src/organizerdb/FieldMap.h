@@ -28,6 +28,8 @@ struct FieldMap {
     // Why the map cannot serve a run, naming its file: the file is missing or cannot be
     // read, or it holds no field catalogue. None for a usable map, whatever its selection.
     std::optional<std::string> problem;
+    // The file the map was loaded from, which a new selection is saved to.
+    std::filesystem::path file;
 
     // The organizer's name of a symbolic name; empty when the map does not have it.
     std::string OrganizerNameOf(std::string_view fieldName) const;
@@ -46,3 +48,10 @@ FieldMap LoadFieldMap(const std::filesystem::path& file);
 
 // Loads the map from the folder of the running program.
 FieldMap LoadFieldMap();
+
+// Makes the fields with these organizer names, in this order, the selection: each stands for
+// the symbolic name of the first map entry whose value it is (a name without one is passed
+// over). The section [ab_included_fields] of `map.file` is replaced in one step, a key with an
+// empty value for each field; only then does `map.selected` change. Throws common::FileError,
+// and leaves file and map as they were, when the file cannot be written.
+void SaveFieldSelection(FieldMap& map, const std::vector<std::string>& organizerNames);

@@ -77,3 +77,28 @@ std::filesystem::path FindDatabase(win::Registry& registry, bool useRegistry,
     }
     return path;
 }
+
+OrganizerColourScheme ReadColorScheme(win::Registry& registry, bool useRegistry,
+                                      const std::filesystem::path& iniPath) {
+    constexpr std::string_view kMainForm = "MainForm";
+    OrganizerColourScheme colours;
+    if (!useRegistry) {
+        win::ProfileFile profile(iniPath);
+        colours.scheme = profile.readInteger(kMainForm, "ColorScheme", colours.scheme);
+        colours.interfaceStyle = profile.readInteger(kMainForm, "Interface", colours.interfaceStyle);
+        return colours;
+    }
+    std::optional<win::RegistryKey> key = registry.openKey(
+        win::RootKey::CurrentUser, std::string(kOrganizerKey) + "\\" + std::string(kMainForm),
+        false);
+    if (!key) {
+        return colours;
+    }
+    if (key->valueExists("ColorScheme")) {
+        colours.scheme = key->readInteger("ColorScheme");
+    }
+    if (key->valueExists("Interface")) {
+        colours.interfaceStyle = key->readInteger("Interface");
+    }
+    return colours;
+}

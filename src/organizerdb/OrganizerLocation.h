@@ -3,6 +3,7 @@
 // profile file quillery.ini beside the program, or the registry when there is no such file)
 // and its database file. Everything here only reads the organizer's settings.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -33,6 +34,21 @@ OrganizerSettings LocateOrganizerSettings(const std::filesystem::path& programFi
 // folder of `iniPath`. A registry value of another type raises win::RegistryError.
 std::filesystem::path FindDatabase(win::Registry& registry, bool useRegistry,
                                    const std::filesystem::path& iniPath);
+
+// The organizer's colour scheme and interface style, which the program's windows follow.
+struct OrganizerColourScheme {
+    std::int32_t scheme = 2;
+    std::int32_t interfaceStyle = 0;
+
+    friend bool operator==(const OrganizerColourScheme&, const OrganizerColourScheme&) = default;
+};
+
+// The integers "ColorScheme" and "Interface" of the organizer's MainForm key (registry) or
+// [MainForm] section (profile file); each missing one keeps its default (2 and 0), as does a
+// profile value that is not wholly an integer. A registry value of another type raises
+// win::RegistryError.
+OrganizerColourScheme ReadColorScheme(win::Registry& registry, bool useRegistry,
+                                      const std::filesystem::path& iniPath);
 
 // `folder` and `fileName` with exactly one separator between them.
 std::filesystem::path JoinPath(const std::filesystem::path& folder, std::string_view fileName);

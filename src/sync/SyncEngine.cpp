@@ -1,6 +1,7 @@
 #include "sync/SyncEngine.h"
 
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -105,6 +106,24 @@ SyncEngine::SyncEngine(win::Registry& registry, OrganizerSetup setup,
       database_(setup_.databasePath, std::move(commandLineArgument), prompt, reporter.boxes),
       ink_(setup_.converterFolder),
       link_(reporter.log, reporter.boxes) {}
+
+bool SyncEngine::openDatabase() {
+    if (running_) {
+        return false;
+    }
+    if (!database_.OpenDatabase()) {
+        reporter_.log.appendLine("OpenDatabase failed");
+        return false;
+    }
+    return true;
+}
+
+void SyncEngine::chooseContactFields(const std::vector<std::string>& organizerNames) {
+    if (running_) {
+        throw std::logic_error("the contact fields cannot change while a run is in progress");
+    }
+    SaveFieldSelection(fieldMap_, organizerNames);
+}
 
 RunResult SyncEngine::synchronize() {
     return run(nullptr);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "common/Clock.h"
 #include "convert/Kinds.h"
@@ -64,6 +65,19 @@ public:
     // of writing it. The handheld gets only the notes folder setting; the organizer's
     // database only what opening it writes, the rest rolled back.
     RunResult dryRun(DryRunCounts& counts);
+
+    // The Fields command's first step: opens the organizer's database as a run does, asking
+    // for the password when the file is protected. False, with "OpenDatabase failed" in the
+    // log, when it cannot; false at once while a run is busy.
+    bool openDatabase();
+
+    const FieldMap& fieldMap() const { return fieldMap_; }
+
+    // Makes these organizer field names the contact field selection, in the file and for the
+    // following runs (SaveFieldSelection). Throws std::logic_error while a run is busy, so that
+    // the map never changes in the middle of one, and common::FileError when the file cannot
+    // be written (the selection then stays as it was).
+    void chooseContactFields(const std::vector<std::string>& organizerNames);
 
     const OrganizerSetup& setup() const { return setup_; }
     DeviceLink& deviceLink() { return link_; }

@@ -111,6 +111,26 @@ TEST_F(OrganizerLocationTest, FileModeFollowsDefaultDatabaseInItsSection) {
     }
 }
 
+TEST_F(OrganizerLocationTest, ColourSchemeComesFromTheChosenSourceWithItsDefaults) {
+    const OrganizerColourScheme defaults{2, 0};
+    EXPECT_EQ(ReadColorScheme(registry_, true, iniPath()), defaults) << "no MainForm key";
+
+    win::RegistryKey mainForm = key(std::string(kOrganizerKey) + "\\MainForm");
+    mainForm.writeInteger("Interface", 1);
+    EXPECT_EQ(ReadColorScheme(registry_, true, iniPath()), (OrganizerColourScheme{2, 1}));
+    mainForm.writeInteger("ColorScheme", 8);
+    EXPECT_EQ(ReadColorScheme(registry_, true, iniPath()), (OrganizerColourScheme{8, 1}));
+
+    // File mode ignores the registry, and a value that is not a number keeps its default.
+    writeIni("[MainForm]\nColorScheme=6\nInterface=wide\n");
+    EXPECT_EQ(ReadColorScheme(registry_, false, iniPath()), (OrganizerColourScheme{6, 0}));
+    writeIni("");
+    EXPECT_EQ(ReadColorScheme(registry_, false, iniPath()), defaults);
+
+    mainForm.writeString("ColorScheme", "8");
+    EXPECT_THROW(ReadColorScheme(registry_, true, iniPath()), win::RegistryError);
+}
+
 TEST(JoinPathTest, PutsExactlyOneSeparatorBetweenFolderAndName) {
     struct Case {
         const char* folder;

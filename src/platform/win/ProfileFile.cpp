@@ -246,6 +246,17 @@ void requireName(std::string_view name, std::string_view what, std::string_view 
     }
 }
 
+void requireEntry(std::string_view section, std::string_view key, std::string_view value,
+                  const std::filesystem::path& path) {
+    requireName(section, "section", "]", path);
+    requireName(key, "key", "=", path);
+    if (key.front() == ';' || key.front() == '#' || key.front() == '[') {
+        throw std::invalid_argument("cannot write key \"" + std::string(key) + "\" to " +
+                                    path.string() + ": it would read as a comment or header");
+    }
+    requireWritable(value, "value", path);
+}
+
 template <typename Number>
 std::optional<Number> parseNumber(std::string_view text) {
     // The platform accepts a leading plus sign; from_chars does not.
@@ -361,13 +372,7 @@ std::vector<std::string> ProfileFile::keyNames(std::string_view section) const {
 
 void ProfileFile::writeString(std::string_view section, std::string_view key,
                               std::string_view value) {
-    requireName(section, "section", "]", path_);
-    requireName(key, "key", "=", path_);
-    if (key.front() == ';' || key.front() == '#' || key.front() == '[') {
-        throw std::invalid_argument("cannot write key \"" + std::string(key) + "\" to " +
-                                    path_.string() + ": it would read as a comment or header");
-    }
-    requireWritable(value, "value", path_);
+    requireEntry(section, key, value, path_);
     Snapshot snapshot = changeOnDisk(path_, [&](ProfileContents& contents) {
         setValue(contents, section, key, value);
         return true;
@@ -379,6 +384,23 @@ void ProfileFile::writeString(std::string_view section, std::string_view key,
 void ProfileFile::eraseSection(std::string_view section) {
     Snapshot snapshot = changeOnDisk(
         path_, [&](ProfileContents& contents) { return eraseSections(contents, section); });
+    contents_ = std::move(snapshot.contents);
+    exists_ = snapshot.exists;
+}
+
+void ProfileFile::replaceSection(std::string_view section,
+                                 const std::vector<std::pair<std::string, std::string>>& entries) {
+    requireName(section, "section", "]", path_);
+    for (const auto& [key, value] : entries) {
+        requireEntry(section, key, value, path_);
+    }
+    Snapshot snapshot = changeOnDisk(path_, [&](ProfileContents& contents) {
+        eraseSections(contents, section);
+        for (const auto& [key, value] : entries) {
+            setValue(contents, section, key, value);
+        }
+        return true;
+    });
     contents_ = std::move(snapshot.contents);
     exists_ = snapshot.exists;
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace win {
@@ -64,6 +65,13 @@ public:
     // Removes every section of that name: its header and each line up to the next header.
     // Throws common::FileError as writeString does.
     void eraseSection(std::string_view section);
+
+    // Replaces every section of that name with one section holding `entries` (key, value), in
+    // order, at the end of the file; no entries leaves no section. One step on disk, so a
+    // failure leaves the old section whole. Names and values as writeString requires, checked
+    // before anything is written; throws as writeString does.
+    void replaceSection(std::string_view section,
+                        const std::vector<std::pair<std::string, std::string>>& entries);
 
 private:
     std::filesystem::path path_;

@@ -209,6 +209,24 @@ TEST_F(ProfileFileTest, EraseSectionRemovesEverySectionOfTheName) {
                 ElementsAre("AB_WORKTEL", "AB_EMAIL"));
 }
 
+TEST_F(ProfileFileTest, ReplaceSectionWritesTheWholeSectionInOneStep) {
+    put(file(), "[ab_fields]\nAB_X\n[ab_included_fields]\nAB_OLD=\n[Keep]\nb=2\n");
+    ProfileFile profile(file());
+    profile.replaceSection("AB_Included_Fields", {{"AB_WORKTEL", ""}, {"AB_EMAIL", ""}});
+    EXPECT_EQ(get(file()),
+              "[ab_fields]\nAB_X\n[Keep]\nb=2\n\n[AB_Included_Fields]\nAB_WORKTEL=\nAB_EMAIL=\n");
+
+    // One bad key refuses the whole replacement before anything is written.
+    const std::string before = get(file());
+    EXPECT_THROW(profile.replaceSection("ab_included_fields", {{"AB_NEW", ""}, {"bad=key", ""}}),
+                 std::invalid_argument);
+    EXPECT_EQ(get(file()), before);
+
+    profile.replaceSection("ab_included_fields", {});
+    EXPECT_FALSE(ProfileFile(file()).sectionExists("ab_included_fields"));
+    EXPECT_TRUE(ProfileFile(file()).sectionExists("Keep"));
+}
+
 TEST_F(ProfileFileTest, EraseOfAMissingSectionLeavesTheFileAlone) {
     ProfileFile missing(file("missing.ini"));
     missing.eraseSection("a");
