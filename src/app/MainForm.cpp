@@ -109,6 +109,9 @@ TMainFrm::TMainFrm(MainFormSetup setup, QWidget* parent)
                    Qt::MSWindowsFixedSizeDialogHint);
     buildControls();
     buildMenus();
+    // The menu bar lies above the client area, so its height comes on top.
+    setFixedSize(scaledPixels(*this, kClientWidth),
+                 scaledPixels(*this, kClientHeight) + menuBar()->sizeHint().height());
     reporting_ = std::make_unique<WidgetReporting>(log_, bar_, this, setup_.boxes);
 
     win::Registry& registry = *setup_.registry;
@@ -262,8 +265,6 @@ void TMainFrm::buildControls() {
     help->setContext(Qt::WindowShortcut);
     connect(help, &QShortcut::activated, this, [this] { showHelp(kHelpMainWindow); });
 
-    const int width = scaledPixels(*this, kClientWidth);
-    setFixedSize(width, scaledPixels(*this, kClientHeight) + menuBar()->sizeHint().height());
 }
 
 void TMainFrm::buildMenus() {
