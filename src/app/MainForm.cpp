@@ -98,7 +98,7 @@ QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption) {
 }  // namespace
 
 TMainFrm::TMainFrm(MainFormSetup setup, QWidget* parent)
-    : QMainWindow(parent), setup_(std::move(setup)) {
+    : QMainWindow(parent), setup_(std::move(setup)), themeTimer_(this) {
     if (!setup_.pause) {
         setup_.pause = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
     }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "OrganizerFile.h"
+#include "OrganizerPreferences.h"
 #include "TempFolder.h"
 #include "app/MainForm.h"
 #include "platform/win/Registry.h"
@@ -48,6 +49,7 @@ public:
             std::filesystem::create_directories(organizerProgram().parent_path());
             std::ofstream(organizerProgram()) << "#!/bin/sh\n";
             organizerKey("").writeString("File", organizerProgram().string());
+            writeOrganizerPreferences(registry);
         }
         if (options.database) {
             createOrganizerFile(databasePath());

@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <memory>
@@ -71,6 +72,7 @@ private slots:
     void optionsComeFromTheRegistryAndGoBackWhenTheWindowCloses();
     void colourSchemeFollowsTheOrganizer_data();
     void colourSchemeFollowsTheOrganizer();
+    void schemeZeroFollowsTheDesktopThemeASecondAfterItChanges();
     void startupChecksShowTheirMessageAndEndTheProgram_data();
     void startupChecksShowTheirMessageAndEndTheProgram();
     void organizerIsClosedOnShowAndStartedWhenTheWindowGoes();
@@ -309,6 +311,44 @@ void MainFormTest::colourSchemeFollowsTheOrganizer() {
         QCOMPARE(about.findChild<QWidget*>("dxRibbon1")->isHidden(), !ribbon);
     });
     window.about();
+}
+
+void MainFormTest::schemeZeroFollowsTheDesktopThemeASecondAfterItChanges() {
+    AppWorld world;
+    world.organizerKey("MainForm").writeInteger("ColorScheme", 0);
+    world.organizerKey("MainForm").writeInteger("Interface", 1);
+    app::TMainFrm window(world.setup());
+    window.show();
+    QVERIFY(window.followsSystemTheme());
+    QVERIFY(window.look().scheme.skinName.isEmpty());
+    QVERIFY(window.look().ribbonShown);
+    auto* timer = window.findChild<QTimer*>("ThemeTimer");
+    QVERIFY(timer != nullptr);
+    QVERIFY(!timer->isActive());
+
+    const QPalette desktop = QApplication::palette();
+    QPalette changed = desktop;
+    changed.setColor(QPalette::Window, QColor(0x20, 0x30, 0x40));
+    changed.setColor(QPalette::Button, QColor(0x20, 0x30, 0x40));
+    // The desktop changes its theme: a new palette, and the theme event to each window.
+    QApplication::setPalette(changed);
+    QEvent themeChange(QEvent::ThemeChange);
+    QApplication::sendEvent(&window, &themeChange);
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 1000);
+    QVERIFY(window.look().scheme.panel != QColor(0x20, 0x30, 0x40));
+    // Applied again as scheme 0 with interface style 0: the title bar goes.
+    QTRY_COMPARE_WITH_TIMEOUT(window.look().scheme.panel, QColor(0x20, 0x30, 0x40), 3000);
+    QVERIFY(!window.look().ribbonShown);
+    QVERIFY(window.followsSystemTheme());
+    QApplication::setPalette(desktop);
+
+    // Another scheme does not follow the desktop.
+    window.applyColourScheme(2, 0);
+    QApplication::setPalette(changed);
+    QApplication::sendEvent(&window, &themeChange);
+    QVERIFY(!timer->isActive());
+    QApplication::setPalette(desktop);
 }
 
 void MainFormTest::startupChecksShowTheirMessageAndEndTheProgram_data() {

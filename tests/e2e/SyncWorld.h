@@ -14,7 +14,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <bit>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +28,7 @@
 
 #include "ChildProcess.h"
 #include "HandheldProcess.h"
+#include "OrganizerPreferences.h"
 #include "StateDiff.h"
 #include "TempFolder.h"
 #include "common/Clock.h"
@@ -354,26 +354,7 @@ private:
         databases.writeString("DefaultDatabase", "Main");
         databases.writeString("Main", databasePath().string());
 
-        const std::string preferences = organizer + "\\Options\\Preferences\\";
-        win::RegistryKey calendar = key(RootKey::CurrentUser, preferences + "Calendar");
-        calendar.writeInteger("ReminderValue", 15);
-        calendar.writeInteger("ReminderPeriod", 0);
-        calendar.writeInteger("Sound", 1);
-        calendar.writeString("SoundFile", "calendar.wav");
-        win::RegistryKey tasks = key(RootKey::CurrentUser, preferences + "Tasks");
-        tasks.writeInteger("Sound", 1);
-        tasks.writeString("SoundFile", "tasks.wav");
-        win::RegistryKey contacts = key(RootKey::CurrentUser, preferences + "Contacts");
-        contacts.writeInteger("ReminderValue", 0);
-        contacts.writeInteger("ReminderPeriod", 0);
-        contacts.writeInteger("Sound", 0);
-        contacts.writeString("SoundFile", "contacts.wav");
-        const auto nineOClock = std::bit_cast<std::uint64_t>(0.375);
-        std::vector<std::uint8_t> bytes;
-        for (int i = 0; i < 8; ++i) {
-            bytes.push_back(static_cast<std::uint8_t>(nineOClock >> (8 * i)));
-        }
-        contacts.writeBinary("ReminderTime", bytes);
+        writeOrganizerPreferences(registry_);
 
         key(RootKey::ClassesRoot, kConverterClassKey).writeString("", RICHINK_PLUGIN);
     }
