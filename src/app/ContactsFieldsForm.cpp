@@ -106,8 +106,6 @@ TContactsFieldsFrm::TContactsFieldsFrm(const FieldMap& map, const Look& look, Sa
     auto* moves = new QVBoxLayout;
     moves->addStretch(1);
     for (QPushButton* move : {addAll, add, remove, removeAll}) {
-        // Moves are for the mouse: Enter stays with "OK", the default button.
-        move->setAutoDefault(false);
         move->setFixedWidth(scaledPixels(*this, 40));
         moves->addWidget(move);
     }

@@ -56,7 +56,6 @@ inline ClosingButtons addClosingButtons(QDialog& dialog, QWidget& panel) {
     buttons.cancel = new QPushButton("Cancel", &panel);
     buttons.cancel->setObjectName("cxButton2");
     buttons.cancel->setIcon(dialog.style()->standardIcon(QStyle::SP_DialogCancelButton));
-    buttons.cancel->setAutoDefault(false);
     QObject::connect(buttons.cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
     buttons.row = new QHBoxLayout;
     buttons.row->addStretch(1);

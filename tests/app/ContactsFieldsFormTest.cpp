@@ -312,7 +312,9 @@ private slots:
         const auto dialog = makeDialog();
         whenModal([](QWidget& modal) {
             perform(modal, {">Pager"});
-            QTest::keyClick(&modal, Qt::Key_Return);
+            // Enter in a list is the default button's, "OK".
+            rightList(modal)->setFocus();
+            QTest::keyClick(rightList(modal), Qt::Key_Return);
         });
 
         QCOMPARE(dialog->exec(), int(QDialog::Accepted));
