@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "app/BuildSettings.h"
@@ -198,6 +199,7 @@ TAboutFrm::TAboutFrm(const Look& look, UrlOpener open, QWidget* parent)
     buttons->addStretch(1);
     auto* ok = new QPushButton(QStringLiteral("OK"), panel);
     ok->setObjectName(QStringLiteral("cxButton1"));
+    ok->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     // The default button takes Enter; QDialog gives Escape to reject(), which closes too.
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
