@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 
 #include "app/BuildSettings.h"
-#include "app/RibbonStrip.h"
+#include "app/DialogParts.h"
 
 namespace app {
 namespace {
@@ -103,15 +103,6 @@ QLabel* label(QWidget* parent, const char* name, const QString& text) {
     return made;
 }
 
-QFrame* rule(QWidget* parent, const char* name) {
-    auto* line = new QFrame(parent);
-    line->setObjectName(QLatin1String(name));
-    line->setFrameShape(QFrame::NoFrame);
-    line->setFixedHeight(1);
-    line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    return line;
-}
-
 void setTextColour(QLabel& target, const QColor& colour) {
     QPalette palette = target.palette();
     palette.setColor(QPalette::WindowText, colour);
@@ -126,15 +117,7 @@ TAboutFrm::TAboutFrm(const Look& look, UrlOpener open, QWidget* parent)
     setWindowTitle(QStringLiteral("About QY PPC Sync"));
     setWindowFlags(windowFlags() | Qt::MSWindowsFixedSizeDialogHint);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(new RibbonStrip(this));
-
-    auto* panel = new QFrame(this);
-    panel->setObjectName(QStringLiteral("Panel1"));
-    panel->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(panel, 1);
+    QWidget* panel = addRibbonAndPanel(*this);
 
     // The application's font sizes everything; the title and the version are larger.
     const qreal basePoints = QFontInfo(font()).pointSizeF();
@@ -165,7 +148,7 @@ TAboutFrm::TAboutFrm(const Look& look, UrlOpener open, QWidget* parent)
     heading->addLayout(names, 1);
     column->addLayout(heading);
 
-    column->addWidget(rule(panel, "Shape1"));
+    column->addWidget(addRule(*panel));
 
     auto* addresses = new QGridLayout;
     addresses->setContentsMargins(margin, 0, margin, 0);
@@ -192,7 +175,9 @@ TAboutFrm::TAboutFrm(const Look& look, UrlOpener open, QWidget* parent)
     column->addLayout(addresses);
 
     column->addStretch(1);
-    column->addWidget(rule(panel, "Shape2"));
+    QFrame* lowerRule = addRule(*panel);
+    lowerRule->setObjectName(QStringLiteral("Shape2"));
+    column->addWidget(lowerRule);
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(margin, 0, margin, 0);
