@@ -85,7 +85,7 @@ TContactsFieldsFrm::TContactsFieldsFrm(const FieldMap& map, const Look& look, Sa
     : QDialog(parent), map_(map), save_(std::move(save)), boxes_(boxes), help_(std::move(help)) {
     setObjectName("TContactsFieldsFrm");
     setWindowTitle("Contacts Fields Optons");
-    setFont(QFont("Tahoma", 8));
+    setFont(dialogFont());
 
     QWidget* panel = addRibbonAndPanel(*this);
 
@@ -117,6 +117,8 @@ TContactsFieldsFrm::TContactsFieldsFrm(const FieldMap& map, const Look& look, Sa
     lists->addWidget(available_, 1, 0);
     lists->addLayout(moves, 1, 1);
     lists->addWidget(selected_, 1, 2);
+    lists->setColumnStretch(0, 1);  // the two lists equally wide
+    lists->setColumnStretch(2, 1);
 
     const ClosingButtons closing = addClosingButtons(*this, *panel);
 

@@ -1,10 +1,11 @@
 #pragma once
-// The parts that the password dialog and the contact field dialog share: the ribbon strip
-// "dxRibbon1" across the top with the panel "Panel1" under it, the one-pixel rule "Shape1",
+// The parts that the password dialog and the contact field dialog share: their font, the ribbon
+// strip "dxRibbon1" across the top with the panel "Panel1" under it, the one-pixel rule "Shape1",
 // and the closing row of "OK" (`cxButton1`, the default button) and "Cancel" (`cxButton2`).
 // applyLook finds each of them by name.
 
 #include <QDialog>
+#include <QFont>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -14,6 +15,14 @@
 #include "app/RibbonStrip.h"
 
 namespace app {
+
+// Tahoma 8 point, the face and size the dialogs' fixed sizes are made for; where the face is
+// missing, a sans-serif face stands in.
+inline QFont dialogFont() {
+    QFont font(QStringLiteral("Tahoma"), 8);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
 
 // Lays `dialog` out as the strip over the panel and returns the panel, which holds the
 // content. The panel takes whatever height the strip leaves, so that showing or hiding the

@@ -52,7 +52,7 @@ TPasswordFrm::TPasswordFrm(const Look& look, bool retry, win::MessageBoxes& boxe
     : QDialog(parent), retry_(retry), boxes_(boxes) {
     setObjectName("TPasswordFrm");
     setWindowTitle(kCaption);
-    setFont(QFont("Tahoma", 8));
+    setFont(dialogFont());
 
     QWidget* panel = addRibbonAndPanel(*this);
 
