@@ -205,7 +205,7 @@ session_wait_log() {
 # run-time folder; empty when there is none.
 session_organizer_window_pid() {
     local lock="$XDG_RUNTIME_DIR/deskbridge/window-PopupMenuControlsFrm (Quillery Pro).lock"
-    find /proc/[0-9]*/fd -lname "$lock" 2>/dev/null | head -n 1 | cut -d/ -f3
+    find /proc/[0-9]*/fd -lname "$lock" 2>/dev/null | head -n 1 | cut -d/ -f3 || true
 }
 
 session_end() {
