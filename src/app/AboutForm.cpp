@@ -23,10 +23,10 @@ namespace {
 
 // Colours of the box, written as the organizer's designer gave them (0x00BBGGRR) in the
 // comments and as RGB here.
-const QColor kTitleBlue(0x05, 0x51, 0xD8);    // 0xD85105
+const QColor kTitleBlue(0x05, 0x51, 0xD8);      // 0xD85105
 const QColor kVersionOrange(0xFD, 0x66, 0x01);  // 0x0166FD
-const QColor kLinkBlue(0x2B, 0x5E, 0xC4);     // 0xC45E2B
-const QColor kLinkHover(0xFF, 0x6F, 0x4B);    // 0x4B6FFF
+const QColor kLinkBlue(0x2B, 0x5E, 0xC4);       // 0xC45E2B
+const QColor kLinkHover(0xFF, 0x6F, 0x4B);      // 0x4B6FFF
 
 // The size of the box's client area at 96 pixels per inch, before the look takes the
 // ribbon's room away.

@@ -20,121 +20,112 @@ QColor fromWindowsColour(std::uint32_t bgr) {
                   static_cast<int>((bgr >> 16) & 0xFF));
 }
 
+// The colours a skin draws its widgets in, as 0x00RRGGBB; the bevels, the dimmed texts of
+// disabled widgets and the rest of the palette follow from them. Text on windows, in fields
+// and in tips is `text` unless the tip has its own.
+struct SkinColours {
+    QRgb window;
+    QRgb text;
+    QRgb base;
+    QRgb alternateBase;
+    QRgb button;
+    QRgb buttonText;
+    QRgb highlight;  // selected text is white on it
+    QRgb link;
+    QRgb toolTipBase;
+    QRgb toolTipText;
+};
+
 struct SchemeRow {
     const char* skinName;
-    std::uint32_t rule;   // 0x00BBGGRR
-    std::uint32_t panel;  // 0x00BBGGRR
-    std::uint32_t title;  // 0x00RRGGBB, our own choice for the skin's title bar
+    std::uint32_t rule;   // 0x00BBGGRR, the organizer's value
+    std::uint32_t panel;  // 0x00BBGGRR, the organizer's value
+    QRgb title;           // our own choice for the skin's title strip
+    SkinColours skin;
 };
 
-// Schemes 1 to 10. Scheme 6 names its own skin but has the colours of plain "Silver".
+// Schemes 1 to 10. Scheme 6 names its own skin but has the colours of plain "Silver". The
+// dark skins ("Black", "Office2007Black") darken the buttons, the selection, the tips and the
+// title strip, and keep the organizer's light panels.
+// clang-format off
 constexpr std::array<SchemeRow, 10> kSchemes{{
-    {"Caramel", 0x64748C, 0xF1F5F7, 0xD8BC94},
-    {"iMaginary", 0xA7A7A7, 0xFAFAFA, 0xDCE2EA},
-    {"Lilian", 0xC49B92, 0xFBF9F9, 0xC9CCE8},
-    {"MoneyTwins", 0xE4B088, 0xFEF1E3, 0xA9CBEF},
-    {"Blue", 0xCCA181, 0xFFEFE3, 0xB0CBEE},
-    {"MySkin_Silver", 0xD0C7BE, 0xFCFAF9, 0xD3D9E1},
-    {"Black", 0xB6B6B6, 0xE6E6E6, 0x3A3A3A},
-    {"Office2007Blue", 0xCF9365, 0xFFEFE3, 0xBFD7F3},
-    {"Office2007Silver", 0x74706F, 0xF2F1F0, 0xD9DCE1},
-    {"Office2007Black", 0x5C534C, 0xF2F1F0, 0x3B4047},
+    // skin name          rule      panel     title
+    //  {window    text      base      alt. base button
+    //   btn text  highlight link      tip       tip text}
+    {"Caramel",           0x64748C, 0xF1F5F7, 0xD8BC94,
+     {0xF7F5F1, 0x3B2E22, 0xFFFDF9, 0xF3EBDF, 0xE9DDCB,
+      0x3B2E22, 0xB0875A, 0x8A5A2B, 0xFFF7E6, 0x3B2E22}},
+    {"iMaginary",         0xA7A7A7, 0xFAFAFA, 0xDCE2EA,
+     {0xFAFAFA, 0x202020, 0xFFFFFF, 0xF2F4F7, 0xE8EAED,
+      0x202020, 0x5B8BD0, 0x2B5EC4, 0xFFFFF0, 0x202020}},
+    {"Lilian",            0xC49B92, 0xFBF9F9, 0xC9CCE8,
+     {0xF9F9FB, 0x2E2A40, 0xFFFFFF, 0xF1F0F8, 0xE4E3F2,
+      0x2E2A40, 0x8E86C8, 0x5A4FA8, 0xF7F6FF, 0x2E2A40}},
+    {"MoneyTwins",        0xE4B088, 0xFEF1E3, 0xA9CBEF,
+     {0xE3F1FE, 0x142B45, 0xFFFFFF, 0xEEF6FF, 0xC9E0F7,
+      0x142B45, 0x4C8FD6, 0x1F5FA8, 0xF2F8FF, 0x142B45}},
+    {"Blue",              0xCCA181, 0xFFEFE3, 0xB0CBEE,
+     {0xE3EFFF, 0x15294B, 0xFFFFFF, 0xEEF4FF, 0xC8DCF6,
+      0x15294B, 0x3D7BD0, 0x1B4F9C, 0xF4F8FF, 0x15294B}},
+    {"MySkin_Silver",     0xD0C7BE, 0xFCFAF9, 0xD3D9E1,
+     {0xF9FAFC, 0x262A30, 0xFFFFFF, 0xF1F3F6, 0xE1E5EA,
+      0x262A30, 0x7F8C9C, 0x3A5F8F, 0xFAFBFC, 0x262A30}},
+    {"Black",             0xB6B6B6, 0xE6E6E6, 0x3A3A3A,
+     {0xE6E6E6, 0x1A1A1A, 0xFAFAFA, 0xEDEDED, 0x4A4A4A,
+      0xF2F2F2, 0x2E2E2E, 0x1F4F8F, 0x333333, 0xF2F2F2}},
+    {"Office2007Blue",    0xCF9365, 0xFFEFE3, 0xBFD7F3,
+     {0xE3EFFF, 0x15294B, 0xFFFFFF, 0xEEF4FF, 0xC8DCF6,
+      0x15294B, 0x3D7BD0, 0x1B4F9C, 0xF4F8FF, 0x15294B}},
+    {"Office2007Silver",  0x74706F, 0xF2F1F0, 0xD9DCE1,
+     {0xF0F1F2, 0x202326, 0xFFFFFF, 0xF3F4F6, 0xDADDE2,
+      0x202326, 0x6F7074, 0x2F5A8C, 0xFAFAFB, 0x202326}},
+    {"Office2007Black",   0x5C534C, 0xF2F1F0, 0x3B4047,
+     {0xF0F1F2, 0x1C1F23, 0xFCFCFD, 0xEEEFF1, 0x4C535C,
+      0xF4F5F6, 0x3B4047, 0x2A5C96, 0x3B4047, 0xF4F5F6}},
 }};
+// clang-format on
 
-// The colours a skin draws its widgets in; the rest of the palette follows from them.
-struct SkinColours {
-    QColor window;
-    QColor windowText;
-    QColor base;
-    QColor alternateBase;
-    QColor text;
-    QColor button;
-    QColor buttonText;
-    QColor highlight;
-    QColor highlightedText;
-    QColor link;
-    QColor toolTipBase;
-    QColor toolTipText;
-};
-
-SkinColours skinColours(int number) {
-    switch (number) {
-        case 1:  // Caramel: warm beige and brown
-            return {QColor(0xF7F5F1), QColor(0x3B2E22), QColor(0xFFFDF9), QColor(0xF3EBDF),
-                    QColor(0x3B2E22), QColor(0xE9DDCB), QColor(0x3B2E22), QColor(0xB0875A),
-                    QColor(0xFFFFFF), QColor(0x8A5A2B), QColor(0xFFF7E6), QColor(0x3B2E22)};
-        case 3:  // Lilian: pale lavender
-            return {QColor(0xF9F9FB), QColor(0x2E2A40), QColor(0xFFFFFF), QColor(0xF1F0F8),
-                    QColor(0x2E2A40), QColor(0xE4E3F2), QColor(0x2E2A40), QColor(0x8E86C8),
-                    QColor(0xFFFFFF), QColor(0x5A4FA8), QColor(0xF7F6FF), QColor(0x2E2A40)};
-        case 4:  // MoneyTwins: light sky blue
-            return {QColor(0xE3F1FE), QColor(0x142B45), QColor(0xFFFFFF), QColor(0xEEF6FF),
-                    QColor(0x142B45), QColor(0xC9E0F7), QColor(0x142B45), QColor(0x4C8FD6),
-                    QColor(0xFFFFFF), QColor(0x1F5FA8), QColor(0xF2F8FF), QColor(0x142B45)};
-        case 5:  // Blue
-        case 8:  // Office2007Blue
-            return {QColor(0xE3EFFF), QColor(0x15294B), QColor(0xFFFFFF), QColor(0xEEF4FF),
-                    QColor(0x15294B), QColor(0xC8DCF6), QColor(0x15294B), QColor(0x3D7BD0),
-                    QColor(0xFFFFFF), QColor(0x1B4F9C), QColor(0xF4F8FF), QColor(0x15294B)};
-        case 6:  // Silver
-            return {QColor(0xF9FAFC), QColor(0x262A30), QColor(0xFFFFFF), QColor(0xF1F3F6),
-                    QColor(0x262A30), QColor(0xE1E5EA), QColor(0x262A30), QColor(0x7F8C9C),
-                    QColor(0xFFFFFF), QColor(0x3A5F8F), QColor(0xFAFBFC), QColor(0x262A30)};
-        case 7:  // Black: charcoal buttons and selection on grey panels
-            return {QColor(0xE6E6E6), QColor(0x1A1A1A), QColor(0xFAFAFA), QColor(0xEDEDED),
-                    QColor(0x1A1A1A), QColor(0x4A4A4A), QColor(0xF2F2F2), QColor(0x2E2E2E),
-                    QColor(0xFFFFFF), QColor(0x1F4F8F), QColor(0x333333), QColor(0xF2F2F2)};
-        case 9:  // Office2007Silver
-            return {QColor(0xF0F1F2), QColor(0x202326), QColor(0xFFFFFF), QColor(0xF3F4F6),
-                    QColor(0x202326), QColor(0xDADDE2), QColor(0x202326), QColor(0x6F7074),
-                    QColor(0xFFFFFF), QColor(0x2F5A8C), QColor(0xFAFAFB), QColor(0x202326)};
-        case 10:  // Office2007Black: slate buttons and selection on light panels
-            return {QColor(0xF0F1F2), QColor(0x1C1F23), QColor(0xFCFCFD), QColor(0xEEEFF1),
-                    QColor(0x1C1F23), QColor(0x4C535C), QColor(0xF4F5F6), QColor(0x3B4047),
-                    QColor(0xFFFFFF), QColor(0x2A5C96), QColor(0x3B4047), QColor(0xF4F5F6)};
-        default:  // iMaginary: near-white with cool grey
-            return {QColor(0xFAFAFA), QColor(0x202020), QColor(0xFFFFFF), QColor(0xF2F4F7),
-                    QColor(0x202020), QColor(0xE8EAED), QColor(0x202020), QColor(0x5B8BD0),
-                    QColor(0xFFFFFF), QColor(0x2B5EC4), QColor(0xFFFFF0), QColor(0x202020)};
-    }
+const SchemeRow& rowOf(int scheme) {
+    return kSchemes[static_cast<std::size_t>(scheme - 1)];
 }
 
 // Halfway between two colours, for the dimmed texts of disabled widgets.
 QColor blend(const QColor& a, const QColor& b) {
-    return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2,
-                  (a.blue() + b.blue()) / 2);
+    return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2);
 }
 
-QPalette paletteOf(const SkinColours& c) {
+QPalette paletteOf(const SkinColours& skin) {
+    const QColor window(skin.window), text(skin.text), base(skin.base), button(skin.button),
+        buttonText(skin.buttonText), highlight(skin.highlight), link(skin.link);
     QPalette p;
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        p.setColor(group, QPalette::Window, c.window);
-        p.setColor(group, QPalette::WindowText, c.windowText);
-        p.setColor(group, QPalette::Base, c.base);
-        p.setColor(group, QPalette::AlternateBase, c.alternateBase);
-        p.setColor(group, QPalette::Text, c.text);
-        p.setColor(group, QPalette::Button, c.button);
-        p.setColor(group, QPalette::ButtonText, c.buttonText);
+        p.setColor(group, QPalette::Window, window);
+        p.setColor(group, QPalette::WindowText, text);
+        p.setColor(group, QPalette::Base, base);
+        p.setColor(group, QPalette::AlternateBase, QColor(skin.alternateBase));
+        p.setColor(group, QPalette::Text, text);
+        p.setColor(group, QPalette::Button, button);
+        p.setColor(group, QPalette::ButtonText, buttonText);
         p.setColor(group, QPalette::BrightText, Qt::white);
-        p.setColor(group, QPalette::Highlight, c.highlight);
-        p.setColor(group, QPalette::HighlightedText, c.highlightedText);
-        p.setColor(group, QPalette::Link, c.link);
-        p.setColor(group, QPalette::LinkVisited, c.link.darker(130));
-        p.setColor(group, QPalette::ToolTipBase, c.toolTipBase);
-        p.setColor(group, QPalette::ToolTipText, c.toolTipText);
-        p.setColor(group, QPalette::PlaceholderText, blend(c.text, c.base));
+        p.setColor(group, QPalette::Highlight, highlight);
+        p.setColor(group, QPalette::HighlightedText, Qt::white);
+        p.setColor(group, QPalette::Link, link);
+        p.setColor(group, QPalette::LinkVisited, link.darker(130));
+        p.setColor(group, QPalette::ToolTipBase, QColor(skin.toolTipBase));
+        p.setColor(group, QPalette::ToolTipText, QColor(skin.toolTipText));
+        p.setColor(group, QPalette::PlaceholderText, blend(text, base));
         // The bevels of frames and buttons, shaded from the button colour as styles expect.
-        p.setColor(group, QPalette::Light, c.button.lighter(150));
-        p.setColor(group, QPalette::Midlight, c.button.lighter(125));
-        p.setColor(group, QPalette::Mid, c.button.darker(150));
-        p.setColor(group, QPalette::Dark, c.button.darker(200));
-        p.setColor(group, QPalette::Shadow, c.button.darker(300));
+        p.setColor(group, QPalette::Light, button.lighter(150));
+        p.setColor(group, QPalette::Midlight, button.lighter(125));
+        p.setColor(group, QPalette::Mid, button.darker(150));
+        p.setColor(group, QPalette::Dark, button.darker(200));
+        p.setColor(group, QPalette::Shadow, button.darker(300));
     }
-    p.setColor(QPalette::Disabled, QPalette::WindowText, blend(c.windowText, c.window));
-    p.setColor(QPalette::Disabled, QPalette::Text, blend(c.text, c.base));
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, blend(c.buttonText, c.button));
-    p.setColor(QPalette::Disabled, QPalette::Base, c.window);
-    p.setColor(QPalette::Disabled, QPalette::Highlight, blend(c.highlight, c.window));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, blend(text, window));
+    p.setColor(QPalette::Disabled, QPalette::Text, blend(text, base));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, blend(buttonText, button));
+    p.setColor(QPalette::Disabled, QPalette::Base, window);
+    p.setColor(QPalette::Disabled, QPalette::Highlight, blend(highlight, window));
     return p;
 }
 
@@ -168,7 +159,7 @@ ColourScheme colourSchemeFor(int scheme) {
     if (scheme < 1 || scheme > 10) {
         scheme = 2;
     }
-    const SchemeRow& row = kSchemes[static_cast<std::size_t>(scheme - 1)];
+    const SchemeRow& row = rowOf(scheme);
     result.number = scheme;
     result.skinName = QString::fromLatin1(row.skinName);
     result.rule = fromWindowsColour(row.rule);
@@ -181,7 +172,8 @@ QPalette skinPalette(const ColourScheme& scheme) {
     if (scheme.followsSystem) {
         return QGuiApplication::palette();
     }
-    return paletteOf(skinColours(scheme.number));
+    const int number = scheme.number >= 1 && scheme.number <= 10 ? scheme.number : 2;
+    return paletteOf(rowOf(number).skin);
 }
 
 bool showsRibbon(int interfaceStyle) {
@@ -206,8 +198,8 @@ void applyLook(QWidget& window, const Look& look) {
     for (auto* shape : window.findChildren<QFrame*>()) {
         if (shape->objectName().startsWith(QLatin1String("Shape"))) {
             paintWith(*shape, scheme.rule,
-                      {QPalette::Window, QPalette::WindowText, QPalette::Light,
-                       QPalette::Midlight, QPalette::Mid, QPalette::Dark, QPalette::Shadow});
+                      {QPalette::Window, QPalette::WindowText, QPalette::Light, QPalette::Midlight,
+                       QPalette::Mid, QPalette::Dark, QPalette::Shadow});
         }
     }
 

@@ -74,8 +74,8 @@ private slots:
         QVERIFY(app::openHelp(context, kSourceHelp, open.opener(), boxes));
         QCOMPARE(open.urls.size(), std::size_t{1});
         QVERIFY(open.urls[0].isLocalFile());
-        QCOMPARE(open.urls[0],
-                 QUrl::fromLocalFile(QString::fromStdString((kSourceHelp / page.toStdString()).string())));
+        QCOMPARE(open.urls[0], QUrl::fromLocalFile(QString::fromStdString(
+                                   (kSourceHelp / page.toStdString()).string())));
         QVERIFY(boxes.messages.empty());
     }
 

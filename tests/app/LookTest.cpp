@@ -77,23 +77,22 @@ private slots:
         QTest::addColumn<QColor>("rule");
         QTest::addColumn<QColor>("panel");
         // The organizer's colours are 0x00BBGGRR: the hex below is those bytes reversed.
-        QTest::newRow("1 Caramel") << 1 << 1 << "Caramel" << QColor("#8C7464")
-                                   << QColor("#F7F5F1");
-        QTest::newRow("2 iMaginary") << 2 << 2 << "iMaginary" << QColor("#A7A7A7")
-                                     << QColor("#FAFAFA");
+        QTest::newRow("1 Caramel") << 1 << 1 << "Caramel" << QColor("#8C7464") << QColor("#F7F5F1");
+        QTest::newRow("2 iMaginary")
+            << 2 << 2 << "iMaginary" << QColor("#A7A7A7") << QColor("#FAFAFA");
         QTest::newRow("3 Lilian") << 3 << 3 << "Lilian" << QColor("#929BC4") << QColor("#F9F9FB");
-        QTest::newRow("4 MoneyTwins") << 4 << 4 << "MoneyTwins" << QColor("#88B0E4")
-                                      << QColor("#E3F1FE");
+        QTest::newRow("4 MoneyTwins")
+            << 4 << 4 << "MoneyTwins" << QColor("#88B0E4") << QColor("#E3F1FE");
         QTest::newRow("5 Blue") << 5 << 5 << "Blue" << QColor("#81A1CC") << QColor("#E3EFFF");
-        QTest::newRow("6 Silver colours") << 6 << 6 << "MySkin_Silver" << QColor("#BEC7D0")
-                                          << QColor("#F9FAFC");
+        QTest::newRow("6 Silver colours")
+            << 6 << 6 << "MySkin_Silver" << QColor("#BEC7D0") << QColor("#F9FAFC");
         QTest::newRow("7 Black") << 7 << 7 << "Black" << QColor("#B6B6B6") << QColor("#E6E6E6");
-        QTest::newRow("8 Office2007Blue") << 8 << 8 << "Office2007Blue" << QColor("#6593CF")
-                                          << QColor("#E3EFFF");
-        QTest::newRow("9 Office2007Silver") << 9 << 9 << "Office2007Silver" << QColor("#6F7074")
-                                            << QColor("#F0F1F2");
-        QTest::newRow("10 Office2007Black") << 10 << 10 << "Office2007Black" << QColor("#4C535C")
-                                            << QColor("#F0F1F2");
+        QTest::newRow("8 Office2007Blue")
+            << 8 << 8 << "Office2007Blue" << QColor("#6593CF") << QColor("#E3EFFF");
+        QTest::newRow("9 Office2007Silver")
+            << 9 << 9 << "Office2007Silver" << QColor("#6F7074") << QColor("#F0F1F2");
+        QTest::newRow("10 Office2007Black")
+            << 10 << 10 << "Office2007Black" << QColor("#4C535C") << QColor("#F0F1F2");
         QTest::newRow("42 is 2") << 42 << 2 << "iMaginary" << QColor("#A7A7A7")
                                  << QColor("#FAFAFA");
         QTest::newRow("11 is 2") << 11 << 2 << "iMaginary" << QColor("#A7A7A7")
@@ -224,9 +223,9 @@ private slots:
 
         QCOMPARE(test.ribbon->isHidden(), !ribbonShown);
         QCOMPARE(test.ribbon->colour(), look.scheme.title);
-        const int expected = 200 - app::scaledPixels(test.window, app::kRibbonHeight) +
-                             (ribbonShown ? app::scaledPixels(test.window, app::kRibbonAllowance)
-                                          : 0);
+        const int expected =
+            200 - app::scaledPixels(test.window, app::kRibbonHeight) +
+            (ribbonShown ? app::scaledPixels(test.window, app::kRibbonAllowance) : 0);
         QCOMPARE(test.window.height(), expected);
         QCOMPARE(test.window.width(), 300);
         if (fixedSize) {

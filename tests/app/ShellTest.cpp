@@ -36,15 +36,13 @@ private slots:
             std::ofstream script(program);
             script << "#!/bin/sh\n"
                    << "echo \"$# $(pwd)\" > '" << (folder / "partial").string() << "'\n"
-                   << "mv '" << (folder / "partial").string() << "' '" << marker.string()
-                   << "'\n";
+                   << "mv '" << (folder / "partial").string() << "' '" << marker.string() << "'\n";
         }
         std::filesystem::permissions(program, std::filesystem::perms::owner_all);
 
         QVERIFY(app::desktopProgramStarter()(program));
         QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(marker), 10000);
-        QCOMPARE(readFile(marker),
-                 "0 " + std::filesystem::current_path().string() + "\n");
+        QCOMPARE(readFile(marker), "0 " + std::filesystem::current_path().string() + "\n");
     }
 
     void missingProgramIsReported() {
