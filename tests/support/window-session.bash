@@ -9,7 +9,7 @@
 #
 #   session_begin BUILD          a private folder, run-time folder and X server; sets
 #                                session_folder, DISPLAY, XAUTHORITY, XDG_RUNTIME_DIR
-#   session_world [ARGS...]      scripts/demo-world into $session_folder/w; sources its env
+#   session_world                scripts/demo-world into $session_folder/w; sources its env
 #   session_cradle               `cedevice serve` on the world's address
 #   session_organizer            `quillery-standin run`; sets session_organizer_pid
 #   session_window PROGRAM [ARG] `deskbridge` in the background; sets session_window_pid and
@@ -78,7 +78,8 @@ session_begin() {
     local display_ready=(grep -qs '^[0-9]' "$session_folder/display")
     session_until 20 "${display_ready[@]}" ||
         session_fail "the X server did not start: $(cat "$session_folder/xvfb.log")" || return
-    export DISPLAY=":$(head -n 1 "$session_folder/display")"
+    DISPLAY=":$(head -n 1 "$session_folder/display")"
+    export DISPLAY
     export XAUTHORITY="$session_folder/client-auth"
     xauth -q -f "$XAUTHORITY" add "$DISPLAY" MIT-MAGIC-COOKIE-1 "$cookie"
     # The window runs on this server, whatever the caller's environment says.
@@ -86,7 +87,7 @@ session_begin() {
 }
 
 session_world() {
-    "$session_root/scripts/demo-world" --build "$session_build" "$@" "$session_folder/w" \
+    "$session_root/scripts/demo-world" --build "$session_build" "$session_folder/w" \
         >"$session_folder/world.log" 2>&1 ||
         session_fail "the demo world failed: $(cat "$session_folder/world.log")" || return
     # shellcheck source=/dev/null
@@ -105,6 +106,8 @@ session_cradle() {
 session_organizer() {
     local log="$session_folder/organizer.log"
     "$session_build/tools/quillery-standin/quillery-standin" run >"$log" 2>&1 &
+    # Read by the scripts that source this file.
+    # shellcheck disable=SC2034
     session_organizer_pid=$!
     session_pids+=($!)
     session_until 20 grep -q '^Quillery is running' "$log" ||
