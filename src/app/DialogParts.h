@@ -1,8 +1,9 @@
 #pragma once
-// The parts that the password dialog and the contact field dialog share: their font, the ribbon
-// strip "dxRibbon1" across the top with the panel "Panel1" under it, the one-pixel rule "Shape1",
-// and the closing row of "OK" (`cxButton1`, the default button) and "Cancel" (`cxButton2`).
-// applyLook finds each of them by name.
+// The parts that the dialogs share (the password dialog, the contact field dialog and, for its
+// strip, panel and rules, the About box): their font, the ribbon strip "dxRibbon1" across the
+// top with the panel "Panel1" under it, the one-pixel rules "Shape1"..., and the closing row of
+// "OK" (`cxButton1`, the default button) and "Cancel" (`cxButton2`). applyLook finds each of
+// them by name.
 
 #include <QDialog>
 #include <QFont>
