@@ -15,7 +15,7 @@
 #   session_window PROGRAM [ARG] `deskbridge` in the background; sets session_window_pid and
 #                                session_window_id
 #   session_click X Y            a left click at X,Y inside the main window
-#   session_choose_both          chooses the direction "Both"
+#   session_choose_both [STYLE]  chooses the direction "Both" (STYLE: the interface style)
 #   session_key KEY...           keys pressed in the main window (xdotool's names)
 #   session_key_to ID KEY...     keys pressed in another window, a dialog
 #   session_dialog CAPTION       prints the window id of the dialog once it shows
@@ -23,9 +23,12 @@
 #   session_wait_log LINE SECS   waits for the line in the log; 1 when it did not come
 #   session_end                  ends what the session started and removes its folder
 #
-# Where a person clicks into the progress log, in pixels from the main window's top left
-# corner: inside it with and without the ribbon title strip above the controls.
+# Where a person clicks, in pixels from the main window's top left corner. The progress log:
+# inside it with and without the ribbon title strip above the controls. The radio button
+# "Both": without the strip, which moves it down by its height.
 session_log_at=(200 360)
+session_both_at=(45 165)
+session_ribbon_height=24
 
 session_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 session_folder=""
@@ -136,9 +139,15 @@ session_click() {
     xdotool mousemove --window "$session_window_id" "$1" "$2" click 1
 }
 
-# "Both", from the keyboard: its mnemonic.
+# "Both", with a click on it: checked on the release, before any later key is taken (its
+# mnemonic would check it only a moment later, after a key that follows at once). Give the
+# organizer's interface style when it shows the ribbon title strip (1 or 2).
 session_choose_both() {
-    session_key alt+b
+    local style=${1:-0} y=${session_both_at[1]}
+    if ((style == 1 || style == 2)); then
+        y=$((y + session_ribbon_height))
+    fi
+    session_click "${session_both_at[0]}" "$y"
 }
 
 # Keys go to the window with the input focus; there is no window manager to give it, so the
