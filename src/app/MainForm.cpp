@@ -109,9 +109,9 @@ TMainFrm::TMainFrm(MainFormSetup setup, QWidget* parent)
                    Qt::MSWindowsFixedSizeDialogHint);
     buildControls();
     buildMenus();
-    // The menu bar lies above the client area, so its height comes on top.
+    // The menus lie above the client area, so their height comes on top.
     setFixedSize(scaledPixels(*this, kClientWidth),
-                 scaledPixels(*this, kClientHeight) + menuBar()->sizeHint().height());
+                 scaledPixels(*this, kClientHeight) + menuBar_->sizeHint().height());
     reporting_ = std::make_unique<WidgetReporting>(log_, bar_, this, setup_.boxes);
 
     win::Registry& registry = *setup_.registry;
@@ -144,18 +144,9 @@ TMainFrm::~TMainFrm() {
 }
 
 void TMainFrm::buildControls() {
-    auto* central = new QWidget(this);
-    auto* outer = new QVBoxLayout(central);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    ribbon_ = new RibbonStrip(central);
-    ribbon_->setObjectName("dxRibbon1");
-    outer->addWidget(ribbon_);
-
-    auto* panel = new QFrame(central);
+    auto* panel = new QFrame(this);
     panel->setObjectName("Panel1");
     panel->setAutoFillBackground(true);
-    outer->addWidget(panel, 1);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(8, 6, 8, 8);
     layout->setSpacing(5);
@@ -252,9 +243,11 @@ void TMainFrm::buildControls() {
     bar_->setRange(0, 100);
     bar_->setValue(0);
     bar_->setTextVisible(false);
+    // Slimmer than a text box, so that an empty bar does not read as one.
+    bar_->setFixedHeight(scaledPixels(*this, 12));
     layout->addWidget(bar_);
 
-    setCentralWidget(central);
+    setCentralWidget(panel);
     options_.show(SyncOptions{});
 
     connect(synchronizeButton_, &QPushButton::clicked, this, &TMainFrm::synchronize);
@@ -277,7 +270,19 @@ void TMainFrm::buildMenus() {
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
-    QMenu* file = menuBar()->addMenu(tr("&File"));
+    // The title strip stands for the window's own title bar, so it goes above the menus.
+    auto* top = new QWidget(this);
+    auto* topLayout = new QVBoxLayout(top);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    topLayout->setSpacing(0);
+    ribbon_ = new RibbonStrip(top);
+    ribbon_->setObjectName("dxRibbon1");
+    menuBar_ = new QMenuBar(top);
+    topLayout->addWidget(ribbon_);
+    topLayout->addWidget(menuBar_);
+    setMenuWidget(top);
+
+    QMenu* file = menuBar_->addMenu(tr("&File"));
     synchronizeAction_ =
         addItem(file, tr("&Synchronize"), tr("Synchronize"), "Synchronize1", &TMainFrm::synchronize);
     fieldsAction_ = addItem(file, tr("&Contacts Fields Options"), tr("Contacts Fields Options"),
@@ -285,7 +290,7 @@ void TMainFrm::buildMenus() {
     file->addSeparator();
     exitAction_ = addItem(file, tr("E&xit"), tr("Exit"), "Exit1", &QWidget::close);
 
-    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    QMenu* help = menuBar_->addMenu(tr("&Help"));
     addItem(help, tr("&Contents and Index"), tr("Contents and Index"), "ContentsandIndex1",
             &TMainFrm::helpContents);
     help->addSeparator();
@@ -358,7 +363,12 @@ void TMainFrm::restore() {
 void TMainFrm::applyColourScheme(int scheme, int style) {
     look_.scheme = colourSchemeFor(scheme);
     look_.ribbonShown = showsRibbon(style);
+    const bool wasVisible = isVisible();
     applyLook(*this, look_);
+    if (!wasVisible && look_.ribbonShown) {
+        // The strip itself sits above the menus, outside the client area that the look sized.
+        setFixedHeight(height() + scaledPixels(*this, kRibbonHeight));
+    }
     for (QDialog* dialog : findChildren<QDialog*>()) {
         applyLook(*dialog, look_);
     }

@@ -26,6 +26,7 @@
 #include "platform/win/WindowMessages.h"
 
 class QLabel;
+class QMenuBar;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -110,7 +111,8 @@ private:
     QTimer themeTimer_;  // ThemeTimer
 
     OptionControls options_;
-    RibbonStrip* ribbon_ = nullptr;   // dxRibbon1
+    RibbonStrip* ribbon_ = nullptr;   // dxRibbon1, above the menus
+    QMenuBar* menuBar_ = nullptr;     // never menuBar(), which would replace the strip's row
     QLabel* databaseLabel_ = nullptr; // Label3
     QPushButton* synchronizeButton_ = nullptr;  // cxButton1
     QPushButton* fieldsButton_ = nullptr;       // cxButton2

@@ -55,9 +55,9 @@ bool checked(QWidget& window, const char* name) {
     return control<QAbstractButton>(window, name)->isChecked();
 }
 
-// The client height as the colour scheme leaves it: below the menu bar.
+// The client height as the colour scheme leaves it: below the title strip and the menus.
 int clientHeight(QMainWindow& window) {
-    return window.maximumHeight() - window.menuBar()->sizeHint().height();
+    return window.maximumHeight() - window.menuWidget()->sizeHint().height();
 }
 
 }  // namespace
@@ -154,7 +154,7 @@ void MainFormTest::controlsStartAsDesigned() {
          "Visit QY PPC Sync Homepage|Visit QY PPC Sync Homepage", "",
          "About QY PPC Sync|About QY PPC Sync"},
     };
-    const QList<QAction*> menus = window.menuBar()->actions();
+    const QList<QAction*> menus = window.findChild<QMenuBar*>()->actions();
     QCOMPARE(menus.size(), 2);
     for (int m = 0; m < 2; ++m) {
         QStringList items{withoutMnemonic(menus[m]->text())};
