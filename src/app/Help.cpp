@@ -5,6 +5,8 @@
 
 #include <system_error>
 
+#include "app/Texts.h"
+
 namespace app {
 
 std::filesystem::path helpPage(const std::filesystem::path& helpFolder, int context) {
@@ -26,7 +28,7 @@ bool openHelp(int context, const std::filesystem::path& helpFolder, const UrlOpe
     std::error_code error;
     const bool present = std::filesystem::is_regular_file(page, error);
     if (!present || !open(QUrl::fromLocalFile(QFile::decodeName(page.native().c_str())))) {
-        boxes.showMessage("QY PPC Sync", "Cannot open Help file.", win::MessageIcon::Warning);
+        boxes.showMessage(kDialogCaption, "Cannot open Help file.", win::MessageIcon::Warning);
         return false;
     }
     return true;

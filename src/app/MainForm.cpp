@@ -32,6 +32,7 @@
 #include "app/Help.h"
 #include "app/PasswordForm.h"
 #include "app/RibbonStrip.h"
+#include "app/Texts.h"
 #include "app/WidgetReporting.h"
 #include "common/PrivateFolder.h"
 #include "organizerdb/FieldMap.h"
@@ -50,12 +51,6 @@ constexpr int kClientWidth = 415;
 constexpr int kClientHeight = 459;
 // Label3 shows the database path within this width.
 constexpr int kPathLabelWidth = 336;
-
-constexpr const char* kDialogCaption = "QY PPC Sync";
-
-QString fromUtf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // A path shortened to `width` as the desktop shortens paths in labels: the folders in the
 // middle give way to an ellipsis, first the ones nearest the root, so that the start of the
@@ -103,7 +98,7 @@ TMainFrm::TMainFrm(MainFormSetup setup, QWidget* parent)
         setup_.pause = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
     }
     setObjectName("TMainFrm");
-    setWindowTitle(fromUtf8(kProgramTitle));
+    setWindowTitle(qText(kProgramTitle));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);

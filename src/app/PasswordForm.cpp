@@ -11,11 +11,11 @@
 
 #include "app/Centre.h"
 #include "app/DialogParts.h"
+#include "app/Texts.h"
 
 namespace app {
 namespace {
 
-constexpr const char* kCaption = "QY PPC Sync";
 constexpr int kClientWidth = 280;
 constexpr int kClientHeight = 143;
 constexpr int kPictureSize = 32;
@@ -51,7 +51,7 @@ QPixmap keyPicture(qreal pixelRatio) {
 TPasswordFrm::TPasswordFrm(const Look& look, bool retry, win::MessageBoxes& boxes, QWidget* parent)
     : QDialog(parent), retry_(retry), boxes_(boxes) {
     setObjectName("TPasswordFrm");
-    setWindowTitle(kCaption);
+    setWindowTitle(qText(kDialogCaption));
     setFont(dialogFont());
 
     QWidget* panel = addRibbonAndPanel(*this);
@@ -97,7 +97,7 @@ QString TPasswordFrm::password() const {
 
 void TPasswordFrm::cxButton1Click() {
     if (entry_->text().isEmpty()) {
-        boxes_.showMessage(kCaption, "Password box cannot be empty.", win::MessageIcon::Warning);
+        boxes_.showMessage(kDialogCaption, "Password box cannot be empty.", win::MessageIcon::Warning);
         entry_->setFocus();
         return;
     }
@@ -115,7 +115,7 @@ void TPasswordFrm::showEvent(QShowEvent* event) {
     entry_->setFocus();
     // Told here, while the dialog is being shown, so that the person reads it before typing.
     if (retry_) {
-        boxes_.showMessage(kCaption, "The password is incorrect. Access denied.",
+        boxes_.showMessage(kDialogCaption, "The password is incorrect. Access denied.",
                            win::MessageIcon::Warning);
     }
 }

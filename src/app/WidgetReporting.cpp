@@ -7,14 +7,11 @@
 
 #include <string>
 
+#include "app/Texts.h"
 #include "sync/StartupChecks.h"
 
 namespace app {
 namespace {
-
-QString fromUtf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QMessageBox::Icon boxIcon(win::MessageIcon icon) {
     switch (icon) {
@@ -46,7 +43,7 @@ WidgetReporting::WidgetReporting(QPlainTextEdit* log, QProgressBar* bar, QWidget
 
 void WidgetReporting::appendLine(std::string_view line) {
     if (log_) {
-        log_->appendPlainText(fromUtf8(line));
+        log_->appendPlainText(qText(line));
     }
 }
 
@@ -72,7 +69,7 @@ void WidgetReporting::showMessage(std::string_view caption, std::string_view tex
         boxes_->showMessage(caption, text, icon);
         return;
     }
-    showBox(window_, boxIcon(icon), fromUtf8(caption), fromUtf8(text));
+    showBox(window_, boxIcon(icon), qText(caption), qText(text));
 }
 
 void WidgetReporting::showError(std::string_view text) {
@@ -80,7 +77,7 @@ void WidgetReporting::showError(std::string_view text) {
         boxes_->showError(text);
         return;
     }
-    showBox(window_, QMessageBox::Critical, fromUtf8(kProgramTitle), fromUtf8(text));
+    showBox(window_, QMessageBox::Critical, qText(kProgramTitle), qText(text));
 }
 
 }  // namespace app

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "app/MainForm.h"
+#include "app/Texts.h"
 #include "platform/win/NamedMutex.h"
 #include "platform/win/Registry.h"
 #include "platform/win/WindowMessages.h"
@@ -51,9 +52,7 @@ int run(int argc, char** argv) {
         malloc_trim(0);
         return QApplication::exec();
     } catch (const std::exception& error) {
-        QMessageBox::critical(nullptr, QString::fromUtf8(kProgramTitle.data(),
-                                                         static_cast<qsizetype>(kProgramTitle.size())),
-                              QString::fromUtf8(error.what()));
+        QMessageBox::critical(nullptr, app::qText(kProgramTitle), app::qText(error.what()));
         return 1;
     }
 }

@@ -108,9 +108,10 @@ SyncEngine::SyncEngine(win::Registry& registry, OrganizerSetup setup,
       link_(reporter.log, reporter.boxes) {}
 
 bool SyncEngine::openDatabase() {
-    if (running_) {
-        return false;
-    }
+    return !running_ && openDatabaseOrSay();
+}
+
+bool SyncEngine::openDatabaseOrSay() {
     if (!database_.OpenDatabase()) {
         reporter_.log.appendLine("OpenDatabase failed");
         return false;
@@ -172,8 +173,7 @@ RunResult SyncEngine::runStages(const SyncOptions& runOptions, DryRunCounts* cou
         reporter_.log.appendLine("Unable connect to device");
         return RunResult::Ended;
     }
-    if (!database_.OpenDatabase()) {
-        reporter_.log.appendLine("OpenDatabase failed");
+    if (!openDatabaseOrSay()) {
         return RunResult::Ended;
     }
     // A dry run does all its database work inside one transaction that is never committed,

@@ -85,6 +85,8 @@ public:
 private:
     RunResult run(DryRunCounts* counts);
     RunResult runStages(const SyncOptions& options, DryRunCounts* counts);
+    // OpenDatabase, with "OpenDatabase failed" in the log when it fails.
+    bool openDatabaseOrSay();
 
     win::Registry& registry_;
     OrganizerSetup setup_;

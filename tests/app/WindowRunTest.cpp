@@ -3,8 +3,6 @@
 // window keeps processing its events; what a person does then must not enter or tear down the
 // run, nor change its inputs.
 
-#include <stdlib.h>
-
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -18,6 +16,7 @@
 #include <string>
 
 #include "ModalDialog.h"
+#include "RecordedDesktop.h"
 #include "SyncWorld.h"
 #include "app/MainForm.h"
 #include "app/PasswordForm.h"
@@ -26,25 +25,14 @@
 
 namespace {
 
-// The window on a world: its program folder holds the shipped field map, boxes are recorded
-// and the shell does nothing.
-class WindowOnWorld {
+// The window on a world: the program installed beside the world, the desktop's services
+// recorded.
+class WindowOnWorld : public RecordedDesktop {
 public:
-    explicit WindowOnWorld(e2e::SyncWorld& world, std::string argument = {}) : world_(world) {
-        std::filesystem::create_directories(programFolder());
-        std::filesystem::copy_file(FIELD_MAP_FILE, programFolder() / "ab_fields.map");
-        ::setenv("XDG_RUNTIME_DIR", world.runtimeFolder().c_str(), 1);
-        ::setenv("DESKBRIDGE_DEVICE", world.deviceAddress().c_str(), 1);
-
-        app::MainFormSetup setup;
-        setup.registry = &world.registry();
-        setup.commandLineArgument = std::move(argument);
-        setup.programFile = programFolder() / "deskbridge";
-        setup.openUrl = [](const QUrl&) { return true; };
-        setup.startProgram = [](const std::filesystem::path&) { return true; };
-        setup.pause = [](std::chrono::milliseconds) {};
-        setup.boxes = &boxes;
-        window.emplace(std::move(setup));
+    explicit WindowOnWorld(e2e::SyncWorld& world, std::string argument = {})
+        : RecordedDesktop(world.handheldRoot().parent_path() / "program", world.runtimeFolder(),
+                          world.deviceAddress()) {
+        window.emplace(setup(world.registry(), std::move(argument)));
         // Tasks only, to the handheld: each task sent is a record after which the window
         // processes its events.
         for (const char* name : {"cxCheckBox1", "cxCheckBox3", "cxCheckBox4", "cxCheckBox5",
@@ -54,16 +42,10 @@ public:
         window->findChild<QRadioButton*>("RadioButton2")->setChecked(true);
     }
 
-    std::filesystem::path programFolder() const { return world_.handheldRoot().parent_path() / "program"; }
-
     QString log() const { return window->findChild<QPlainTextEdit*>("cxMemo1")->toPlainText(); }
     void pressSynchronize() { window->findChild<QPushButton*>("cxButton1")->click(); }
 
-    win::RecordingReporting boxes;
     std::optional<app::TMainFrm> window;
-
-private:
-    e2e::SyncWorld& world_;
 };
 
 void addTasks(e2e::SyncWorld& world, int count) {
