@@ -1,13 +1,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "TempFolder.h"
 #include "common/AtomicFile.h"
@@ -225,6 +230,46 @@ TEST_F(ProfileFileTest, ReplaceSectionWritesTheWholeSectionInOneStep) {
     profile.replaceSection("ab_included_fields", {});
     EXPECT_FALSE(ProfileFile(file()).sectionExists("ab_included_fields"));
     EXPECT_TRUE(ProfileFile(file()).sectionExists("Keep"));
+}
+
+TEST_F(ProfileFileTest, ASelectionWriterKilledAtAnyMomentLeavesOneWholeSelection) {
+    // Two selections of many fields each, written in turn by a child that is killed at a
+    // random moment: the file then holds one of them whole, never a mix or a part.
+    std::vector<std::pair<std::string, std::string>> first;
+    std::vector<std::pair<std::string, std::string>> second;
+    for (int i = 0; i < 200; ++i) {
+        first.emplace_back("AB_FIRST_" + std::to_string(i), "");
+        second.emplace_back("AB_SECOND_" + std::to_string(i), "");
+    }
+    auto names = [](const std::vector<std::pair<std::string, std::string>>& entries) {
+        std::vector<std::string> keys;
+        for (const auto& entry : entries) {
+            keys.push_back(entry.first);
+        }
+        return keys;
+    };
+    put(file(), "[ab_fields]\nAB_X\n");
+    ProfileFile(file()).replaceSection("ab_included_fields", first);
+
+    std::mt19937 random(20261216);
+    for (int round = 0; round < 25; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ProfileFile writer(file());
+            for (int i = 0;; ++i) {
+                writer.replaceSection("ab_included_fields", i % 2 == 0 ? second : first);
+            }
+        }
+        ::usleep(std::uniform_int_distribution<useconds_t>(0, 20000)(random));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+
+        const ProfileFile after(file());
+        const std::vector<std::string> kept = after.keyNames("ab_included_fields");
+        EXPECT_TRUE(kept == names(first) || kept == names(second)) << "round " << round;
+        EXPECT_EQ(after.keyNames("ab_fields"), std::vector<std::string>{"AB_X"});
+    }
 }
 
 TEST_F(ProfileFileTest, EraseOfAMissingSectionLeavesTheFileAlone) {
