@@ -1,11 +1,11 @@
 #include "OrganizerRows.h"
 
+#include <sqlcipher/sqlite3.h>
+
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
-
-#include <sqlcipher/sqlite3.h>
 
 #include "StandinDatabase.h"
 #include "platform/db/Connection.h"
@@ -54,12 +54,12 @@ std::string copiedColumns(db::Connection& connection, const std::string& table) 
 }
 
 // One record arriving: a copy of the record `id`, in a transaction of its own.
-void writeCopy(db::Connection& connection, Kind kind, std::int64_t id,
-               const std::string& columns, const std::string& fieldColumns) {
+void writeCopy(db::Connection& connection, Kind kind, std::int64_t id, const std::string& columns,
+               const std::string& fieldColumns) {
     db::Transaction transaction(connection);
     std::string table = tablesOf(kind).front().name;
-    connection.execute("INSERT INTO " + table + " (" + columns + ") SELECT " + columns +
-                           " FROM " + table + " WHERE ID = ?1",
+    connection.execute("INSERT INTO " + table + " (" + columns + ") SELECT " + columns + " FROM " +
+                           table + " WHERE ID = ?1",
                        std::vector<db::Value>{id});
     if (kind == Kind::Contacts) {
         db::Query created(connection);
@@ -68,8 +68,8 @@ void writeCopy(db::Connection& connection, Kind kind, std::int64_t id,
         std::string selected = fieldColumns;
         // The copies' fields belong to the new contact.
         selected.replace(selected.find("\"OwnerID\""), 9, "?2");
-        connection.execute("INSERT INTO ContactsFields (" + fieldColumns + ") SELECT " +
-                               selected + " FROM ContactsFields WHERE OwnerID = ?1",
+        connection.execute("INSERT INTO ContactsFields (" + fieldColumns + ") SELECT " + selected +
+                               " FROM ContactsFields WHERE OwnerID = ?1",
                            std::vector<db::Value>{id, created.integer("ID")});
     }
     transaction.commit();
@@ -88,8 +88,7 @@ OrganizerWork readAndWrite(const std::filesystem::path& database, const std::vec
         const std::vector<Table> tables = tablesOf(kind);
         for (const Table& table : tables) {
             db::Query rows(connection);
-            rows.setText(std::string("SELECT * FROM ") + table.name + " WHERE " +
-                         table.condition);
+            rows.setText(std::string("SELECT * FROM ") + table.name + " WHERE " + table.condition);
             rows.open();
             for (; !rows.eof(); rows.next()) {
                 ++work.rowsRead;

@@ -48,8 +48,7 @@ std::vector<std::u16string> oidTexts(const std::u16string& list) {
     constexpr std::u16string_view open = u"<Oid>";
     constexpr std::u16string_view close = u"</Oid>";
     std::vector<std::u16string> oids;
-    for (std::size_t at = list.find(open); at != std::u16string::npos;
-         at = list.find(open, at)) {
+    for (std::size_t at = list.find(open); at != std::u16string::npos; at = list.find(open, at)) {
         std::size_t end = list.find(close, at + open.size());
         if (end == std::u16string::npos) {
             break;

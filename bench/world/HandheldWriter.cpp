@@ -45,7 +45,8 @@ template <typename Work>
 void withScratchStore(const std::filesystem::path& root, Work work) {
     std::filesystem::path store = root / "pim.vol";
     if (!std::filesystem::is_regular_file(store)) {
-        throw std::runtime_error(store.string() + " is missing; make the handheld with cedevice init");
+        throw std::runtime_error(store.string() +
+                                 " is missing; make the handheld with cedevice init");
     }
     std::filesystem::path scratchFolder = std::filesystem::exists("/dev/shm")
                                               ? std::filesystem::path("/dev/shm")
@@ -101,8 +102,7 @@ void addContacts(poom::Application& application, const WorldShape& shape) {
               "set BusinessTelephoneNumber");
         check(contact.SetText("MobileTelephoneNumber", "+44 77 0" + number),
               "set MobileTelephoneNumber");
-        check(contact.SetText("Email1Address", "p" + number + "@example.org"),
-              "set Email1Address");
+        check(contact.SetText("Email1Address", "p" + number + "@example.org"), "set Email1Address");
         check(contact.Save(), "save a contact");
     }
 }
@@ -149,8 +149,7 @@ void addAppointments(poom::Application& application, const WorldShape& shape) {
 
 void writeNote(std::u16string_view folder, const std::string& subject, const std::string& body) {
     std::vector<std::uint8_t> ink = richink::saveInk(richtext::loadPlainText(body));
-    std::u16string path =
-        std::u16string(folder) + u"\\" + common::utf8ToUtf16(subject) + u".pwi";
+    std::u16string path = std::u16string(folder) + u"\\" + common::utf8ToUtf16(subject) + u".pwi";
     device::File file;
     std::uint32_t error = device::createAlways(path, file);
     if (error == 0) {

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <numeric>
 #include <optional>
-#include <utility>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "RecordKinds.h"
@@ -21,9 +22,8 @@ namespace benchworld {
 namespace {
 
 // The six contact fields of every generated contact, as the catalogue names them.
-constexpr std::string_view kContactFields[] = {"First Name",     "Last Name",
-                                               "Company",        "Business Phone",
-                                               "Mobile Phone",   "E-mail"};
+constexpr std::string_view kContactFields[] = {"First Name",     "Last Name",    "Company",
+                                               "Business Phone", "Mobile Phone", "E-mail"};
 constexpr int kMemo = 0;
 constexpr int kPhone = 1;
 constexpr int kEmail = 2;
@@ -60,13 +60,25 @@ CatalogueField catalogueField(db::Connection& connection, std::string_view name)
             query.integer("SortNo")};
 }
 
+// The value of `field` for the contact `index` called `name`; the numbers differ from the
+// handheld's, so that no contact of one side equals one of the other.
 std::string contactValue(std::string_view field, std::size_t index, const std::string& name) {
     std::string number = std::to_string(1000000 + index);
-    if (field == "First Name") return "First " + name;
-    if (field == "Last Name") return "Last " + name;
-    if (field == "Company") return name + " Ltd";
-    if (field == "Business Phone") return "+44 20 7" + number;
-    if (field == "Mobile Phone") return "+44 77 0" + number;
+    if (field == "First Name") {
+        return "First " + name;
+    }
+    if (field == "Last Name") {
+        return "Last " + name;
+    }
+    if (field == "Company") {
+        return name + " Ltd";
+    }
+    if (field == "Business Phone") {
+        return "+44 20 7" + number;
+    }
+    if (field == "Mobile Phone") {
+        return "+44 77 0" + number;
+    }
     return "c" + number + "@example.org";
 }
 
@@ -95,15 +107,15 @@ void addContacts(db::Connection& connection, const WorldShape& shape) {
     }
     // The stand-in numbers a contact's fields in catalogue order, from 0.
     std::vector<std::size_t> order(fields.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::iota(order.begin(), order.end(), std::size_t{0});
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         return fields[a].sortNo != fields[b].sortNo ? fields[a].sortNo < fields[b].sortNo
                                                     : fields[a].id < fields[b].id;
     });
     for (std::size_t index = 0; index < shape.items; ++index) {
         std::string name = itemName(Side::Organizer, index);
-        std::string title = contactValue("First Name", index, name) + " " +
-                            contactValue("Last Name", index, name);
+        std::string title =
+            contactValue("First Name", index, name) + " " + contactValue("Last Name", index, name);
         connection.execute(
             "INSERT INTO contacts (OwnerID, Type, Title, HasAttachment, HasPhone, HasEmail, "
             "HasInternet, Remind_Check, Remind_Before, Remind_Before_Val, Alarm_Action, "
@@ -121,9 +133,8 @@ void addContacts(db::Connection& connection, const WorldShape& shape) {
             connection.execute(
                 "INSERT INTO ContactsFields (OwnerID, Rno, FieldType, FieldID, AsTitle, " +
                     contentsColumn(field.type) + ") VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-                std::vector<db::Value>{id, static_cast<std::int64_t>(rno),
-                                       std::int64_t{field.type}, field.id,
-                                       std::string(asTitle ? "1" : "0"),
+                std::vector<db::Value>{id, static_cast<std::int64_t>(rno), std::int64_t{field.type},
+                                       field.id, std::string(asTitle ? "1" : "0"),
                                        contactValue(fieldName, index, name)});
         }
     }
@@ -194,15 +205,14 @@ void editOrganizer(const std::filesystem::path& database, const WorldShape& shap
         std::string name = itemName(Side::Organizer, index);
         std::vector<db::Value> contact = {name + " Holdings", company.id, common::localNow(),
                                           "First " + name + " Last " + name};
-        connection.execute(
-            "UPDATE ContactsFields SET " + contentsColumn(company.type) +
-                " = ?1 WHERE FieldID = ?2 AND Deleted IS NULL AND OwnerID IN "
-                "(SELECT ID FROM contacts WHERE Type = '1' AND Title = ?4)",
-            contact);
+        connection.execute("UPDATE ContactsFields SET " + contentsColumn(company.type) +
+                               " = ?1 WHERE FieldID = ?2 AND Deleted IS NULL AND OwnerID IN "
+                               "(SELECT ID FROM contacts WHERE Type = '1' AND Title = ?4)",
+                           contact);
         connection.execute("UPDATE contacts SET Modified = ?3 WHERE Type = '1' AND Title = ?4",
                            contact);
-        for (auto [table, prefix] : {std::pair{"tasks", "Task "},
-                                     std::pair{"calendar", "Appointment "}}) {
+        for (auto [table, prefix] :
+             {std::pair{"tasks", "Task "}, std::pair{"calendar", "Appointment "}}) {
             connection.execute(std::string("UPDATE ") + table +
                                    " SET Title = ?1 || ' (edited)', Modified = ?2 "
                                    "WHERE Title = ?1",
