@@ -150,20 +150,7 @@ public:
             setColumn(columns, change.column, std::move(change.value));
         }
         setColumn(columns, "Modified", common::localNow());
-        std::string names;
-        std::string marks;
-        std::vector<db::Value> values;
-        for (auto& [column, value] : columns) {
-            names += (names.empty() ? "" : ", ") + column;
-            marks += (marks.empty() ? "?" : ", ?") + std::to_string(values.size() + 1);
-            values.push_back(std::move(value));
-        }
-        connection_.execute("INSERT INTO " + table() + " (" + names + ") VALUES (" + marks + ")",
-                            values);
-        db::Query created(connection_);
-        created.setText("SELECT last_insert_rowid() AS ID");
-        created.open();
-        console_.out << created.integer("ID") << '\n';
+        console_.out << insertRow(connection_, kind_.table, std::move(columns)) << '\n';
     }
 
     void set(std::int64_t id, const Arguments& assignments) {

@@ -7,9 +7,29 @@
 #include "organizerdb/OrganizerLocation.h"
 #include "platform/db/ConnectionText.h"
 #include "platform/db/DatabaseError.h"
+#include "platform/db/Query.h"
 #include "platform/win/Registry.h"
 
 namespace standin {
+
+std::int64_t insertRow(db::Connection& connection, std::string_view table,
+                       std::vector<std::pair<std::string, db::Value>> columns) {
+    std::string names;
+    std::string marks;
+    std::vector<db::Value> values;
+    for (auto& [column, value] : columns) {
+        names += (names.empty() ? "" : ", ") + column;
+        marks += (marks.empty() ? "?" : ", ?") + std::to_string(values.size() + 1);
+        values.push_back(std::move(value));
+    }
+    connection.execute("INSERT INTO " + std::string(table) + " (" + names + ") VALUES (" +
+                           marks + ")",
+                       values);
+    db::Query created(connection);
+    created.setText("SELECT last_insert_rowid() AS ID");
+    created.open();
+    return created.integer("ID");
+}
 
 std::string readPassword(std::istream& in) {
     std::string password;

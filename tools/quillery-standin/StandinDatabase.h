@@ -4,12 +4,17 @@
 // input when one is asked for. Changes that take several statements go through a
 // transaction, so that a failure leaves the file as it was.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "Commands.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Value.h"
 
 namespace standin {
 
@@ -25,6 +30,10 @@ std::filesystem::path registeredDatabase();
 
 // Opens `connection` on the database of `options`. Throws CommandError or db::DatabaseError.
 void openOrganizer(db::Connection& connection, const Options& options, Console& console);
+
+// Adds one row of `columns` to `table` and answers its ID.
+std::int64_t insertRow(db::Connection& connection, std::string_view table,
+                       std::vector<std::pair<std::string, db::Value>> columns);
 
 class Transaction {
 public:
