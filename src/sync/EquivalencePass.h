@@ -73,8 +73,8 @@ bool anyEquivalent(Record* record, const Positions& candidates, const std::vecto
 }  // namespace equivalence_pass
 
 // The records of `from` that are equivalent to none of `among`, in order; `fromSide` says
-// which side `from` is. `equivalent` is called with a record of `from` first, as the nested
-// search would call it, and answers whether the two are equivalent.
+// which side `from` is. `equivalent` takes a record of `from` first and one of `among`
+// second, and answers whether the two are equivalent.
 template <typename Record, typename Test>
 std::vector<Record*> withoutEquivalent(const std::vector<Record*>& from,
                                        const std::vector<Record*>& among, PassSide fromSide,
