@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/Trim.h"
 #include "convert/AppointmentDocument.h"
@@ -25,8 +29,12 @@ void pair(Record& record, Record& item) {
 // (0.864 seconds), which absorbs the milliseconds that the handheld drops.
 constexpr double kDateSteps = 1e5;
 
+long long instantStep(DateTime value) {
+    return std::llround(value * kDateSteps);
+}
+
 bool sameInstant(DateTime a, DateTime b) {
-    return std::llround(a * kDateSteps) == std::llround(b * kDateSteps);
+    return instantStep(a) == instantStep(b);
 }
 
 bool sameDay(DateTime a, DateTime b) {
@@ -207,7 +215,155 @@ std::string noteText(const xNoteData& note, RichTextConverter& converter) {
     return std::string(common::trimmed(converter.RtfToText(bufferText(note.content))));
 }
 
+// Key parts, each told from the next by its length.
+void addText(std::string& key, std::string_view text) {
+    key += std::to_string(text.size());
+    key += ':';
+    key += text;
+}
+
+void addInteger(std::string& key, long long value) {
+    addText(key, std::to_string(value));
+}
+
+// A value the test compares with ==: equal values give equal bytes, both zeros included. A
+// NaN, equal to nothing, gives false and no key.
+bool addExact(std::string& key, double value) {
+    if (std::isnan(value)) {
+        return false;
+    }
+    if (value == 0.0) {
+        value = 0.0;
+    }
+    char bytes[sizeof value];
+    std::memcpy(bytes, &value, sizeof value);
+    key.append(bytes, sizeof value);
+    return true;
+}
+
+EquivalenceKeys taskKeys(const xTaskData& task) {
+    std::string key;
+    addText(key, task.title);
+    if (!addExact(key, task.startDate) || !addExact(key, task.dueDate)) {
+        return {};
+    }
+    return {key};
+}
+
+EquivalenceKeys appointmentKeys(const xAppointmentData& appointment) {
+    std::string key;
+    addText(key, appointment.title);
+    addInteger(key, instantStep(appointment.start));
+    return {key};
+}
+
+// A field holding a value, keyed as sameFieldValue compares it: its name and kind of value,
+// and its value read as that kind. None for a value that equals nothing (a type without
+// one, a day that is NaN).
+std::optional<std::string> fieldKey(const xAddrBookField& field) {
+    const ContactValueKind kind = valueKindOf(field.fieldType);
+    std::string key;
+    addText(key, field.fieldName);
+    addInteger(key, static_cast<long long>(kind));
+    switch (kind) {
+        case ContactValueKind::Memo:
+            addText(key, common::trimmed(field.memoValue));
+            return key;
+        case ContactValueKind::Text:
+            addText(key, field.stringValue);
+            return key;
+        case ContactValueKind::Date:
+            if (!addExact(key, std::trunc(field.dateValue))) {
+                return std::nullopt;
+            }
+            return key;
+        case ContactValueKind::None:
+            break;
+    }
+    return std::nullopt;
+}
+
+// The key of a contact without a field that holds a value: every field key starts with a
+// length, so no field key is empty.
+const std::string kNoFieldsKey;
+
 }  // namespace
+
+EquivalenceKeys organizerKeys(const xTaskData& record) {
+    return taskKeys(record);
+}
+
+EquivalenceKeys deviceKeys(const xTaskData& item) {
+    return taskKeys(item);
+}
+
+EquivalenceKeys organizerKeys(const xAppointmentData& record) {
+    return appointmentKeys(record);
+}
+
+EquivalenceKeys deviceKeys(const xAppointmentData& item) {
+    return appointmentKeys(item);
+}
+
+// Every field of the record that holds a value must find its namesake's value in the item.
+EquivalenceKeys organizerKeys(const xAddrBookData& record) {
+    EquivalenceKeys keys;
+    for (const auto& field : record.fields) {
+        if (!holdsValue(*field)) {
+            continue;
+        }
+        std::optional<std::string> key = fieldKey(*field);
+        if (!key) {
+            return {};
+        }
+        keys.push_back(std::move(*key));
+    }
+    if (keys.empty()) {
+        keys.push_back(kNoFieldsKey);
+    }
+    return keys;
+}
+
+// Only the first field of each name and kind is ever a partner; the counts of fields must
+// agree, so an item without a value in a field meets only a record without one.
+EquivalenceKeys deviceKeys(const xAddrBookData& item) {
+    EquivalenceKeys keys;
+    std::set<std::pair<std::string_view, ContactValueKind>> seen;
+    bool holding = false;
+    for (const auto& field : item.fields) {
+        if (!holdsValue(*field)) {
+            continue;
+        }
+        holding = true;
+        if (!seen.emplace(field->fieldName, valueKindOf(field->fieldType)).second) {
+            continue;
+        }
+        if (std::optional<std::string> key = fieldKey(*field)) {
+            keys.push_back(std::move(*key));
+        }
+    }
+    if (!holding) {
+        keys.push_back(kNoFieldsKey);
+    }
+    return keys;
+}
+
+EquivalenceKeys organizerKeys(const xNoteData& record) {
+    return {cleanNoteTitle(record.title)};
+}
+
+// The test takes the item's cleaned title, or its title numbered for a clash: the clash
+// number is the last parenthesis, so what comes before it is the record's cleaned title. (An
+// item titled exactly as the record's cleaned title has that cleaned title itself.)
+EquivalenceKeys deviceKeys(const xNoteData& item) {
+    EquivalenceKeys keys{cleanNoteTitle(item.title)};
+    const std::string_view title = item.title;
+    const std::size_t opening = title.rfind(" (");
+    if (title.ends_with(')') && opening != std::string_view::npos) {
+        keys.emplace_back(title.substr(0, opening));
+    }
+    return keys;
+}
 
 bool sameTask(xTaskData& record, xTaskData& item, DateTime now) {
     if (record.title != item.title || record.startDate != item.startDate ||

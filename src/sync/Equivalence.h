@@ -11,6 +11,9 @@
 // A value that only one side can hold takes no part either: what the handheld cannot
 // carry cannot tell the two apart, and the side that holds more keeps its value.
 
+#include <string>
+#include <vector>
+
 #include "convert/Records.h"
 #include "organizerdb/RichTextConverter.h"
 
@@ -29,3 +32,28 @@ bool NotesMatch(xNoteData& organizerNote, xNoteData& deviceNote, RichTextConvert
 // True when every field of the organizer's record finds, among the handheld item's fields,
 // the first one of the same name and type and that one holds the same value. Copies nothing.
 bool sameContactFields(const xAddrBookData& item, const xAddrBookData& record);
+
+// Keys that let a pass test a record only against the items that may be its partner. For
+// every kind: when the test answers true for a record and an item, every key the record
+// gives is among the keys the item gives. A record that gives no key is equivalent to no
+// item. Each key is built from members the test requires to be equal, read the way the test
+// reads them, and the test makes no change before it has compared them, so that skipping an
+// item whose keys differ changes nothing either.
+//
+//   tasks         the title, the start and the due date
+//   appointments  the title and the start, to the test's step
+//   contacts      each field that holds a value: its name, its kind of value and the value
+//                 (the item gives the first such field of each name and kind); a contact
+//                 without one gives the key that says so
+//   notes         the cleaned title; the item also gives, when its title ends in a clash
+//                 number, the title before it
+using EquivalenceKeys = std::vector<std::string>;
+
+EquivalenceKeys organizerKeys(const xTaskData& record);
+EquivalenceKeys deviceKeys(const xTaskData& item);
+EquivalenceKeys organizerKeys(const xAppointmentData& record);
+EquivalenceKeys deviceKeys(const xAppointmentData& item);
+EquivalenceKeys organizerKeys(const xAddrBookData& record);
+EquivalenceKeys deviceKeys(const xAddrBookData& item);
+EquivalenceKeys organizerKeys(const xNoteData& record);
+EquivalenceKeys deviceKeys(const xNoteData& item);

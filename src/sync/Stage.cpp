@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <optional>
 #include <string>
-#include <utility>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "devicelink/DeviceSenders.h"
 #include "platform/db/Transaction.h"
+#include "sync/EquivalencePass.h"
 
 namespace {
 
@@ -47,22 +48,6 @@ std::vector<Record*> pointersOf(const RecordList<Record>& list) {
         records.push_back(record.get());
     }
     return records;
-}
-
-// The records of `from` that are equivalent to none of `among`, in order. The first
-// equivalent partner ends the search for a record; the test has paired the two.
-template <typename Record, typename Test>
-std::vector<Record*> withoutEquivalent(const std::vector<Record*>& from,
-                                       const std::vector<Record*>& among, Test equivalent) {
-    std::vector<Record*> unmatched;
-    for (Record* record : from) {
-        bool found = std::any_of(among.begin(), among.end(),
-                                 [&](Record* other) { return equivalent(record, other); });
-        if (!found) {
-            unmatched.push_back(record);
-        }
-    }
-    return unmatched;
 }
 
 // Takes out of `pass` the records whose pair the rows name, when `applies` holds for the row.
@@ -144,6 +129,9 @@ private:
     // the next run knows them as a pair rather than testing them again.
     bool equivalent(Record* organizerRecord, Record* deviceItem, SyncDirection direction) {
         const bool unpaired = organizerRecord->oid == 0 && deviceItem->recId == 0;
+        if (context_.equivalenceTests) {
+            ++*context_.equivalenceTests;
+        }
         if (!kind_.equivalent(*organizerRecord, *deviceItem)) {
             return false;
         }
@@ -169,9 +157,10 @@ private:
     }
 
     void chooseInbound() {
-        inbound_ = withoutEquivalent(device_, organizer_, [this](Record* item, Record* record) {
-            return equivalent(record, item, SyncDirection::ToOrganizer);
-        });
+        inbound_ = withoutEquivalent(
+            device_, organizer_, PassSide::Device, [this](Record* item, Record* record) {
+                return equivalent(record, item, SyncDirection::ToOrganizer);
+            });
         if (context_.direction == SyncDirection::Both && !inbound_.empty()) {
             // Conflict: the organizer's record changed after the pair was last written, so
             // its version wins over the handheld's.
@@ -237,9 +226,10 @@ private:
     }
 
     void chooseOutbound() {
-        outbound_ = withoutEquivalent(organizer_, device_, [this](Record* record, Record* item) {
-            return equivalent(record, item, SyncDirection::ToDevice);
-        });
+        outbound_ = withoutEquivalent(organizer_, device_, PassSide::Organizer,
+                                      [this](Record* record, Record* item) {
+                                          return equivalent(record, item, SyncDirection::ToDevice);
+                                      });
         if (!outbound_.empty()) {
             // Unchanged: the organizer's record has not changed since the pair was last
             // written, so the handheld's version stands.

@@ -56,6 +56,8 @@ struct StageContext {
     RunFailures& failures;
     // When set, the stage decides everything but writes nothing: it counts here instead.
     StageCounts* dryRun = nullptr;
+    // When set, counts every call of the kind's equivalence test, in both passes.
+    std::size_t* equivalenceTests = nullptr;
 };
 
 template <typename Record>

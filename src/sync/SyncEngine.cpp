@@ -158,6 +158,7 @@ RunResult SyncEngine::runStages(const SyncOptions& runOptions, DryRunCounts* cou
     const ReminderDefaults defaults = LoadReminderDefaults(registry_);
 
     reporter_.log.clear();
+    equivalenceTests_.clear();
     reporter_.log.appendLine("Connecting to device...");
     ConnectionGuard connection(link_);
     if (!link_.ConnectDevice()) {
@@ -209,6 +210,7 @@ RunResult SyncEngine::runStages(const SyncOptions& runOptions, DryRunCounts* cou
         StageCounts* stageCounts = counts ? &(*counts)[kind] : nullptr;
         StageContext context{runOptions.direction, runOptions.deleteRecords, reporter_, mapping,
                              link_, database_.ADOConnection1, failures, stageCounts};
+        context.equivalenceTests = &equivalenceTests_[kind];
         StageOutcome outcome = StageOutcome::Completed;
         switch (kind) {
             case RecordKind::Notes:

@@ -4,6 +4,7 @@
 // its queries, the converters, the contact field map), and the command itself. The window
 // and the command line both drive this one object; it knows nothing of either.
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -79,6 +80,10 @@ public:
     // be written (the selection then stays as it was).
     void chooseContactFields(const std::vector<std::string>& organizerNames);
 
+    // How many times each kind's equivalence test ran in the last run: what the pairing
+    // cost, for the benchmarks.
+    const std::map<RecordKind, std::size_t>& equivalenceTests() const { return equivalenceTests_; }
+
     const OrganizerSetup& setup() const { return setup_; }
     DeviceLink& deviceLink() { return link_; }
 
@@ -98,4 +103,5 @@ private:
     richink::InkConverter ink_;
     DeviceLink link_;
     bool running_ = false;
+    std::map<RecordKind, std::size_t> equivalenceTests_;
 };
