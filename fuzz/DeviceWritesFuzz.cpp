@@ -7,10 +7,10 @@
 //
 // Nothing is caught: an exception that leaves an export would end the host, and is a fault
 // like a crash, a hang or a leak. A reply is nothing or a four-byte OID. A write that answers
-// S_OK must have stored an item that reads back as a document of its kind, and that document
-// written back must store an item that reads back the same; any other status must have
-// stored nothing. After SetNotesPath the notes list answers a document of files inside the
-// handheld, or "path not found".
+// S_OK must have stored an item that reads back as a document of its kind (the batch read
+// giving the same element), and that document written back must store an item that reads
+// back the same; any other status must have stored nothing. After SetNotesPath the notes
+// list answers a document of files inside the handheld, or "path not found".
 
 #include <sqlcipher/sqlite3.h>
 
@@ -44,14 +44,15 @@ struct Kind {
     Export write;
     Export read;
     Export list;
+    Export readMany;
     const char16_t* element;
 };
 
 const Kind kKinds[] = {
-    {WriteContact, ReadContactByOid, ReadContactOidsList, u"contact"},
-    {WriteTask, ReadTaskByOid, ReadTaskOidsList, u"task"},
-    {WriteApp, ReadAppByOid, ReadAppOidsList, u"appointment"},
-    {WriteNote, ReadNoteByOid, ReadNotesOidList, u"note"},
+    {WriteContact, ReadContactByOid, ReadContactOidsList, ReadContactsByOids, u"contact"},
+    {WriteTask, ReadTaskByOid, ReadTaskOidsList, ReadTasksByOids, u"task"},
+    {WriteApp, ReadAppByOid, ReadAppOidsList, ReadAppsByOids, u"appointment"},
+    {WriteNote, ReadNoteByOid, ReadNotesOidList, ReadNotesByOids, u"note"},
 };
 
 struct Call {
@@ -132,6 +133,13 @@ std::optional<Stored> storeAndRead(const Kind& kind, std::vector<std::uint8_t> i
     }
     Call read = call(kind.read, common::formatOid(*oid));
     if (read.status != common::S_OK || documentElement(read.reply) != kind.element) {
+        std::abort();
+    }
+    // The batch read gives the same element, twice when asked twice.
+    const std::u16string element = common::decodeWireText(read.reply);
+    Call batch = call(kind.readMany, common::formatOid(*oid) + u"," + common::formatOid(*oid));
+    if (batch.status != common::S_OK ||
+        common::decodeWireText(batch.reply) != u"<root>" + element + element + u"</root>") {
         std::abort();
     }
     return Stored{*oid, common::decodeWireText(read.reply), oids.size()};

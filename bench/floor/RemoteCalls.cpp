@@ -11,23 +11,26 @@ namespace {
 
 struct Exports {
     std::u16string_view list;
-    std::u16string_view read;
+    std::u16string_view readMany;
     std::u16string_view write;
 };
 
 Exports exportsOf(Kind kind) {
     switch (kind) {
         case Kind::Contacts:
-            return {u"ReadContactOidsList", u"ReadContactByOid", u"WriteContact"};
+            return {u"ReadContactOidsList", u"ReadContactsByOids", u"WriteContact"};
         case Kind::Tasks:
-            return {u"ReadTaskOidsList", u"ReadTaskByOid", u"WriteTask"};
+            return {u"ReadTaskOidsList", u"ReadTasksByOids", u"WriteTask"};
         case Kind::Calendar:
-            return {u"ReadAppOidsList", u"ReadAppByOid", u"WriteApp"};
+            return {u"ReadAppOidsList", u"ReadAppsByOids", u"WriteApp"};
         case Kind::Notes:
-            return {u"ReadNotesOidList", u"ReadNoteByOid", u"WriteNote"};
+            return {u"ReadNotesOidList", u"ReadNotesByOids", u"WriteNote"};
     }
     return {};
 }
+
+// As many OIDs as a run's loader asks one batch read for.
+constexpr std::size_t kBatchOids = 2000;
 
 DeviceReply call(DeviceLink& link, std::u16string_view name,
                  std::optional<std::u16string_view> input, Traffic& traffic) {
@@ -59,6 +62,36 @@ std::vector<std::u16string> oidTexts(const std::u16string& list) {
     return oids;
 }
 
+// The record elements of a batch reply, in order: the markup of each child of its root. The
+// handheld's replies hold elements and escaped text only, so counting tags finds them.
+std::vector<std::u16string> recordElements(const std::u16string& reply) {
+    std::vector<std::u16string> records;
+    std::size_t depth = 0;
+    std::size_t start = 0;
+    for (std::size_t at = reply.find(u'<'); at != std::u16string::npos;
+         at = reply.find(u'<', at + 1)) {
+        std::size_t end = reply.find(u'>', at);
+        if (end == std::u16string::npos) {
+            break;
+        }
+        bool closing = reply[at + 1] == u'/';
+        bool empty = !closing && reply[end - 1] == u'/';
+        if (!closing && depth == 1) {
+            start = at;
+        }
+        if (closing) {
+            --depth;
+        } else if (!empty) {
+            ++depth;
+        }
+        if (depth == 1 && (closing || empty)) {
+            records.push_back(reply.substr(start, end + 1 - start));
+        }
+        at = end;
+    }
+    return records;
+}
+
 // The document without its Oid element, so that the handheld adds it as a new item.
 std::u16string withoutOid(std::u16string document) {
     std::size_t at = document.find(u"<Oid>");
@@ -79,11 +112,25 @@ void loadKind(DeviceLink& link, Kind kind, const std::string& notesFolder, bool 
         call(link, u"SetNotesPath", folder, traffic);
     }
     DeviceReply list = call(link, exports.list, std::nullopt, traffic);
+    const std::vector<std::u16string> oids = oidTexts(common::decodeWireText(list.bytes));
     std::vector<std::u16string> documents;
-    for (const std::u16string& oid : oidTexts(common::decodeWireText(list.bytes))) {
-        DeviceReply item = call(link, exports.read, oid, traffic);
+    // The batches as the loader asks them: from the first item not yet read, up to
+    // kBatchOids OIDs, of which the handheld answers a prefix.
+    for (std::size_t position = 0; position < oids.size();) {
+        std::u16string input;
+        for (std::size_t at = position; at < oids.size() && at < position + kBatchOids; ++at) {
+            input += (at > position ? u"," : u"") + oids[at];
+        }
+        DeviceReply batch = call(link, exports.readMany, input, traffic);
+        std::vector<std::u16string> records = recordElements(common::decodeWireText(batch.bytes));
+        if (records.empty()) {
+            throw std::runtime_error("the handheld answered a batch without an item");
+        }
+        position += records.size();
         if (writeBack) {
-            documents.push_back(withoutOid(common::decodeWireText(item.bytes)));
+            for (std::u16string& record : records) {
+                documents.push_back(withoutOid(std::move(record)));
+            }
         }
     }
     // The writes come after the whole load, as a run's do.

@@ -1,7 +1,7 @@
 #pragma once
 // The floor of a run's handheld traffic: the calls a run makes to load the kinds (each
-// kind's list, then one read per item, over the real remote-call connection to the real
-// handheld host), and for a first run also one write per item going the other way, each
+// kind's list, then its items through the batch reads as a run asks for them, over the real
+// remote-call connection to the real handheld host), and for a first run also one write per item going the other way, each
 // carrying a document of an item's size. Nothing is converted into records and nothing is
 // paired: what is left is what no synchronizer can avoid.
 

@@ -13,6 +13,7 @@
 #include "cebridge/DeviceDates.h"
 #include "cebridge/Exports.h"
 #include "cebridge/Frame.h"
+#include "cebridge/RecordWriters.h"
 #include "common/ExchangeNames.h"
 #include "common/Utf.h"
 
@@ -46,20 +47,6 @@ std::u16string oidTextOf(const CXMLMgr& xml, XMLNode contact) {
     return u"0";
 }
 
-void writeContactChildren(poom::PimItem& contact, XMLNode root) {
-    CXMLMgr& xml = xmlManager();
-    xml.AddElement(xmlname::Oid, common::formatOid(contact.Oid()).c_str(), root, true);
-    WriteDateElement(root, xmlname::Anniversary, contact.Date("Anniversary"));
-    WriteDateElement(root, xmlname::Birthday, contact.Date("Birthday"));
-    for (std::u16string_view name : xmlname::contactTexts) {
-        std::string value = contact.Text(propertyOfText(name));
-        if (!value.empty()) {
-            // The names are literals of the shared vocabulary, hence zero-terminated.
-            xml.AddElement(name.data(), common::utf8ToUtf16(value).c_str(), root, true);
-        }
-    }
-}
-
 void clearTexts(poom::PimItem& contact) {
     for (std::u16string_view name : xmlname::contactTexts) {
         contact.SetText(propertyOfText(name), "");
@@ -85,6 +72,21 @@ void applyChildren(const CXMLMgr& xml, XMLNode element, poom::PimItem& contact) 
 }
 
 }  // namespace
+
+void writeContactChildren(poom::PimItem& contact, XMLNode root) {
+    CXMLMgr& xml = xmlManager();
+    xml.AddElement(xmlname::Oid, common::formatOid(contact.Oid()).c_str(), root, true);
+    WriteDateElement(root, xmlname::Anniversary, contact.Date("Anniversary"));
+    WriteDateElement(root, xmlname::Birthday, contact.Date("Birthday"));
+    for (std::u16string_view name : xmlname::contactTexts) {
+        std::string value = contact.Text(propertyOfText(name));
+        if (!value.empty()) {
+            // The names are literals of the shared vocabulary, hence zero-terminated.
+            xml.AddElement(name.data(), common::utf8ToUtf16(value).c_str(), root, true);
+        }
+    }
+}
+
 }  // namespace cebridge
 
 using namespace cebridge;

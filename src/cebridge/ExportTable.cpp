@@ -1,5 +1,5 @@
 // The functions of the device library that the desktop may call through the host: the
-// seventeen exports and nothing else.
+// exports of Exports.h and nothing else.
 
 #include "cebridge/Exports.h"
 #include "platform/device/RemoteExports.h"

@@ -1,6 +1,8 @@
 #pragma once
-// The seventeen functions that the desktop calls on the handheld through the remote-call
-// service. Each has the shape the host calls:
+// The functions that the desktop calls on the handheld through the remote-call service: the
+// seventeen that every handheld's library has, and the four batch reads that answer many
+// items of a kind in one call (a desktop falls back to the single reads on a handheld whose
+// library does not have them). Each has the shape the host calls:
 //     HRESULT Export(DWORD cbInput, BYTE* pInput, DWORD* pcbOutput, BYTE** ppOutput,
 //                    void* pStream);
 // The input is the desktop's UTF-16 text with its terminating zero, counted in cbInput, and
@@ -42,11 +44,19 @@ common::HRESULT guardExport(const char* name, ExportBody body, DWORD cbInput, BY
     static CEBRIDGE_SIGNATURE(name##Body)
 
 // The seventeen, once: X(name) for each.
-#define CEBRIDGE_EXPORT_NAMES(X)                                                          \
+#define CEBRIDGE_SINGLE_EXPORT_NAMES(X)                                                   \
     X(ReadContactOidsList) X(ReadContactByOid) X(WriteContact) X(DeleteContactByOid)       \
     X(ReadTaskOidsList) X(ReadTaskByOid) X(WriteTask) X(DeleteTaskByOid)                   \
     X(ReadAppOidsList) X(ReadAppByOid) X(WriteApp) X(DeleteAppByOid)                       \
     X(SetNotesPath) X(ReadNotesOidList) X(ReadNoteByOid) X(WriteNote) X(DeleteNoteByOid)
+
+// The batch reads (BatchReads.cpp): the input is the OIDs as text joined by commas, the
+// reply one "root" document of the record elements the single reads give, in input order.
+#define CEBRIDGE_BATCH_EXPORT_NAMES(X) \
+    X(ReadContactsByOids) X(ReadTasksByOids) X(ReadAppsByOids) X(ReadNotesByOids)
+
+// Every export of the library.
+#define CEBRIDGE_EXPORT_NAMES(X) CEBRIDGE_SINGLE_EXPORT_NAMES(X) CEBRIDGE_BATCH_EXPORT_NAMES(X)
 
 #define CEBRIDGE_DECLARE(name) CEBRIDGE_EXPORT CEBRIDGE_SIGNATURE(name);
 CEBRIDGE_EXPORT_NAMES(CEBRIDGE_DECLARE)

@@ -8,6 +8,7 @@
 #include "cebridge/Exports.h"
 #include "cebridge/Frame.h"
 #include "cebridge/Recurrence.h"
+#include "cebridge/RecordWriters.h"
 #include "common/ExchangeNames.h"
 
 namespace cebridge {
@@ -21,32 +22,6 @@ struct TaskDate {
 constexpr TaskDate kReadDates[] = {{xmlname::StartDate, "StartDate"},
                                    {xmlname::DueDate, "DueDate"},
                                    {xmlname::ReminderTime, "ReminderTime"}};
-
-void writeTaskChildren(poom::PimItem& task, XMLNode parent) {
-    CXMLMgr& xml = xmlManager();
-    xml.AddElement(xmlname::Oid, common::formatOid(task.Oid()).c_str(), parent, true);
-    WriteTextElement(parent, xmlname::Subject, task, "Subject");
-    WriteDateElement(parent, xmlname::StartDate, task.Date("StartDate"));
-    WriteDateElement(parent, xmlname::DueDate, task.Date("DueDate"));
-    WriteDateElement(parent, xmlname::DateCompleted, task.Date("DateCompleted"));
-    WriteNumberElement(parent, xmlname::Importance, task.Number("Importance"));
-    if (task.Flag("Complete")) {
-        WriteNumberElement(parent, xmlname::Complete, kTrueFlag);
-    }
-    if (task.Flag("ReminderSet")) {
-        WriteNumberElement(parent, xmlname::Remind, kTrueFlag);
-    }
-    WriteTextElement(parent, xmlname::Notes, task, "Body");
-    WriteDateElement(parent, xmlname::ReminderTime, task.Date("ReminderTime"));
-    if (!task.Flag("IsRecurring")) {
-        return;
-    }
-    WriteNumberElement(parent, xmlname::Recurring, kTrueFlag);
-    if (poom::RecurrencePattern* pattern = task.GetRecurrencePattern()) {
-        xml.AddElement(xmlname::Recurrence, nullptr, parent, true);
-        WriteRecurrence(xml.GetLastElement(), *pattern);
-    }
-}
 
 const TaskDate* findReadDate(std::u16string_view name) {
     for (const TaskDate& date : kReadDates) {
@@ -87,6 +62,33 @@ void applyTaskChildren(XMLNode element, poom::PimItem& task) {
 }
 
 }  // namespace
+
+void writeTaskChildren(poom::PimItem& task, XMLNode parent) {
+    CXMLMgr& xml = xmlManager();
+    xml.AddElement(xmlname::Oid, common::formatOid(task.Oid()).c_str(), parent, true);
+    WriteTextElement(parent, xmlname::Subject, task, "Subject");
+    WriteDateElement(parent, xmlname::StartDate, task.Date("StartDate"));
+    WriteDateElement(parent, xmlname::DueDate, task.Date("DueDate"));
+    WriteDateElement(parent, xmlname::DateCompleted, task.Date("DateCompleted"));
+    WriteNumberElement(parent, xmlname::Importance, task.Number("Importance"));
+    if (task.Flag("Complete")) {
+        WriteNumberElement(parent, xmlname::Complete, kTrueFlag);
+    }
+    if (task.Flag("ReminderSet")) {
+        WriteNumberElement(parent, xmlname::Remind, kTrueFlag);
+    }
+    WriteTextElement(parent, xmlname::Notes, task, "Body");
+    WriteDateElement(parent, xmlname::ReminderTime, task.Date("ReminderTime"));
+    if (!task.Flag("IsRecurring")) {
+        return;
+    }
+    WriteNumberElement(parent, xmlname::Recurring, kTrueFlag);
+    if (poom::RecurrencePattern* pattern = task.GetRecurrencePattern()) {
+        xml.AddElement(xmlname::Recurrence, nullptr, parent, true);
+        WriteRecurrence(xml.GetLastElement(), *pattern);
+    }
+}
+
 }  // namespace cebridge
 
 using namespace cebridge;

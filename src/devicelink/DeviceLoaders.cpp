@@ -17,18 +17,28 @@
 
 namespace {
 
-// The exports that list and read one kind's items.
+// The exports that list and read one kind's items: one at a time, or many in one call.
 struct KindExports {
     RecordKind kind;
     std::u16string_view list;
     std::u16string_view read;
+    std::u16string_view readMany;
 };
 constexpr KindExports kContactExports{RecordKind::Contacts, u"ReadContactOidsList",
-                                      u"ReadContactByOid"};
-constexpr KindExports kTaskExports{RecordKind::Tasks, u"ReadTaskOidsList", u"ReadTaskByOid"};
+                                      u"ReadContactByOid", u"ReadContactsByOids"};
+constexpr KindExports kTaskExports{RecordKind::Tasks, u"ReadTaskOidsList", u"ReadTaskByOid",
+                                   u"ReadTasksByOids"};
 constexpr KindExports kAppointmentExports{RecordKind::Appointments, u"ReadAppOidsList",
-                                          u"ReadAppByOid"};
-constexpr KindExports kNoteExports{RecordKind::Notes, u"ReadNotesOidList", u"ReadNoteByOid"};
+                                          u"ReadAppByOid", u"ReadAppsByOids"};
+constexpr KindExports kNoteExports{RecordKind::Notes, u"ReadNotesOidList", u"ReadNoteByOid",
+                                   u"ReadNotesByOids"};
+
+// The most OIDs one batch read asks for: their text stays a few tens of kilobytes, and the
+// handheld answers as many of them as its reply holds.
+constexpr std::size_t kBatchOids = 2000;
+
+// What a handheld whose device library has no batch reads answers for one.
+constexpr common::HRESULT kNoSuchExport = common::HRESULT_FROM_WIN32(common::ERROR_PROC_NOT_FOUND);
 
 constexpr std::u16string_view kSetNotesPath = u"SetNotesPath";
 
@@ -98,10 +108,123 @@ Reader<Record> always(CXMLMgr& xml, void (*read)(CXMLMgr&, XMLNode, Record&)) {
     };
 }
 
-// The loop every loader shares: the list call, then one read per OID, in list order.
+// Whether a batch read may carry `oid`: only the form the handheld lists, which its batch
+// reads accept. Any other text goes to the single read, which answers it as it always has.
+bool isListedOidText(const std::u16string& oid) {
+    std::optional<std::int32_t> number = common::tryParseInteger(oid);
+    return number && common::formatOid(*number) == oid;
+}
+
+// The loop every loader shares: the list call, then the items in list order, many to a call
+// through the kind's batch read where the handheld has one. Each item meets the same
+// outcome as through its single read: a record from the same element, or one log line and
+// its OID unread. A batch that fails or holds no item gives its first item to the single
+// read, whose answer (failure or record) then stands for it, and the batches go on from
+// the next item; a handheld without the batch read is read one item at a time.
 template <typename Record>
-std::optional<DeviceItems<Record>> loadItems(DeviceLink& link, CXMLMgr& xml,
-                                             LoadProgress& progress, const KindExports& exports,
+class ItemsLoad {
+public:
+    ItemsLoad(DeviceLink& link, CXMLMgr& xml, LoadProgress& progress, const KindExports& exports,
+              RecordElementOf recordElement, const Reader<Record>& reader,
+              std::vector<std::u16string> oids)
+        : link_(link),
+          xml_(xml),
+          progress_(progress),
+          exports_(exports),
+          recordElement_(recordElement),
+          reader_(reader),
+          oids_(std::move(oids)),
+          itemName_("Could not read " + std::string(kindLabel(exports.kind)) + " item ") {}
+
+    DeviceItems<Record> run() {
+        while (position_ < oids_.size()) {
+            if (!batches_ || !isListedOidText(oids_[position_]) || readBatch() == 0) {
+                readOne();
+            }
+        }
+        return std::move(items_);
+    }
+
+private:
+    // Reads the items from position_ on through one batch; how many its reply held.
+    std::size_t readBatch() {
+        std::u16string input;
+        std::size_t asked = 0;
+        for (std::size_t at = position_;
+             at < oids_.size() && asked < kBatchOids && isListedOidText(oids_[at]); ++at, ++asked) {
+            if (asked > 0) {
+                input += u',';
+            }
+            input += oids_[at];
+        }
+        DeviceReply reply = link_.InvokeDevice(exports_.readMany, input);
+        if (reply.status == kNoSuchExport) {
+            batches_ = false;
+            return 0;
+        }
+        // A reply that is no document holds no item.
+        if (!reply.succeeded() || !xml_.LoadXml(replyText(reply))) {
+            return 0;
+        }
+        std::size_t held = 0;
+        for (XMLNode record = xml_.GetFirstChild(xml_.GetRoot()); record && held < asked;
+             record = xml_.GetNextSibling(record)) {
+            if (xml_.IsElement(record)) {
+                take(record);
+                ++held;
+            }
+        }
+        return held;
+    }
+
+    void readOne() {
+        DeviceReply reply = link_.InvokeDevice(exports_.read, oids_[position_]);
+        if (!reply.succeeded()) {
+            fail(link_.MessageText(reply.status));
+            return;
+        }
+        xml_.LoadXml(replyText(reply));
+        take(recordElement_(xml_));
+    }
+
+    // The item at position_ from its record element, then the next position.
+    void take(XMLNode element) {
+        auto record = std::make_unique<Record>();
+        if (reader_(element, *record)) {
+            items_.records.push_back(std::move(record));
+            progress_.after(position_, oids_.size());
+            ++position_;
+        } else {
+            fail("its content cannot be converted");
+        }
+    }
+
+    void fail(const std::string& failure) {
+        const std::u16string& oid = oids_[position_];
+        link_.Log(itemName_ + common::utf16ToUtf8(oid) + ": " + failure);
+        // An OID that is no number names nothing a pair could hold.
+        if (std::optional<std::int32_t> number = common::tryParseInteger(oid)) {
+            items_.unread.push_back(*number);
+        }
+        ++position_;
+    }
+
+    DeviceLink& link_;
+    CXMLMgr& xml_;
+    LoadProgress& progress_;
+    const KindExports& exports_;
+    RecordElementOf recordElement_;
+    const Reader<Record>& reader_;
+    const std::vector<std::u16string> oids_;
+    const std::string itemName_;
+    DeviceItems<Record> items_;
+    std::size_t position_ = 0;
+    bool batches_ = true;
+};
+
+template <typename Record>
+std::optional<DeviceItems<Record>> loadItems(DeviceLink& link, CXMLMgr& xml, LoadProgress& progress,
+                                             const KindExports& exports,
                                              RecordElementOf recordElement,
                                              const Reader<Record>& reader) {
     DeviceReply listReply = link.InvokeDevice(exports.list);
@@ -109,34 +232,9 @@ std::optional<DeviceItems<Record>> loadItems(DeviceLink& link, CXMLMgr& xml,
         link.ReportDeviceError(listReply.status);
         return std::nullopt;
     }
-    const std::vector<std::u16string> oids = oidTexts(xml, listReply);
-    DeviceItems<Record> items;
-    const std::string itemName = "Could not read " + std::string(kindLabel(exports.kind)) + " item ";
-    for (std::size_t position = 0; position < oids.size(); ++position) {
-        const std::u16string& oid = oids[position];
-        DeviceReply itemReply = link.InvokeDevice(exports.read, oid);
-        std::optional<std::string> failure;
-        if (!itemReply.succeeded()) {
-            failure = link.MessageText(itemReply.status);
-        } else {
-            xml.LoadXml(replyText(itemReply));
-            auto record = std::make_unique<Record>();
-            if (reader(recordElement(xml), *record)) {
-                items.records.push_back(std::move(record));
-                progress.after(position, oids.size());
-            } else {
-                failure = "its content cannot be converted";
-            }
-        }
-        if (failure) {
-            link.Log(itemName + common::utf16ToUtf8(oid) + ": " + *failure);
-            // An OID that is no number names nothing a pair could hold.
-            if (std::optional<std::int32_t> number = common::tryParseInteger(oid)) {
-                items.unread.push_back(*number);
-            }
-        }
-    }
-    return items;
+    return ItemsLoad<Record>(link, xml, progress, exports, recordElement, reader,
+                             oidTexts(xml, listReply))
+        .run();
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #pragma once
 // Loading every item of one kind from the handheld into records: the kind's list of OIDs,
-// then one read per item, each reply read by the kind's document reader with the run's
-// document manager. Between items the progress bar moves and the window may repaint.
+// then the items in list order, many to a call through the kind's batch read (a handheld
+// whose device library has none is read one item per call), each record element read by
+// the kind's document reader with the run's document manager. Between items the progress
+// bar moves and the window may repaint. Whichever way an item is read, it gives the same
+// record, or the same failure.
 //
 // A reply that is not a well-formed document gives no values: a list that is not one is
 // an empty list, an item that is not one is a record with its defaults. A number or a date

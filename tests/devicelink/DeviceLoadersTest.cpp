@@ -1,20 +1,28 @@
 // Loading every item of a kind from a served handheld: the handheld's own library for what a
-// well-behaved handheld answers, the scripted one for failures and replies that are no
+// well-behaved handheld answers, through its batch reads and as a handheld without them has
+// it; the scripted one, with and without batch reads, for failures and replies that are no
 // documents.
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "LinkedHandheld.h"
+#include "NoteRecords.h"
+#include "StoreSeed.h"
 #include "cebridge/xml/XMLMgr.h"
 #include "common/ConversionError.h"
 #include "common/Status.h"
 #include "common/Utf.h"
 #include "convert/Kinds.h"
 #include "devicelink/DeviceLoaders.h"
+#include "platform/device/FileSystem.h"
+#include "platform/device/host/InstalledLibraries.h"
 #include "platform/device/pim/PocketOutlook.h"
+#include "platform/richink/RichInkInterface.h"
 
 namespace {
 
@@ -27,12 +35,15 @@ struct KindNames {
     std::string list;
     std::string read;
     std::u16string root;
+    std::string readMany;
 };
 const KindNames kKinds[] = {
-    {RecordKind::Contacts, "contacts", "ReadContactOidsList", "ReadContactByOid", u"contact"},
-    {RecordKind::Tasks, "tasks", "ReadTaskOidsList", "ReadTaskByOid", u"task"},
-    {RecordKind::Appointments, "appointments", "ReadAppOidsList", "ReadAppByOid", u"appointment"},
-    {RecordKind::Notes, "notes", "ReadNotesOidList", "ReadNoteByOid", u"note"},
+    {RecordKind::Contacts, "contacts", "ReadContactOidsList", "ReadContactByOid", u"contact",
+     "ReadContactsByOids"},
+    {RecordKind::Tasks, "tasks", "ReadTaskOidsList", "ReadTaskByOid", u"task", "ReadTasksByOids"},
+    {RecordKind::Appointments, "appointments", "ReadAppOidsList", "ReadAppByOid", u"appointment",
+     "ReadAppsByOids"},
+    {RecordKind::Notes, "notes", "ReadNotesOidList", "ReadNoteByOid", u"note", "ReadNotesByOids"},
 };
 
 // A record document of the kind whose title (for a contact: its name) is `title`.
@@ -61,17 +72,51 @@ Titles namesOf(const RecordList<xAddrBookData>& contacts) {
 
 // Items put into the handheld's store as any program there could.
 std::int32_t seedTask(const std::string& subject) {
-    poom::Application application(device::storePath());
-    EXPECT_EQ(application.Logon(), S_OK) << application.LastError();
-    poom::Folder folder;
-    EXPECT_EQ(application.GetDefaultFolder(poom::kFolderTasks, folder), S_OK);
-    std::optional<poom::PimItem> task;
-    EXPECT_EQ(folder.GetItems().Add(task), S_OK);
-    task->SetText("Subject", subject);
-    EXPECT_EQ(task->Save(), S_OK);
-    std::int32_t oid = task->Oid();
-    application.Logoff();
-    return oid;
+    return seedStoreItem(poom::kFolderTasks,
+                         [&](poom::PimItem& task) { task.SetText("Subject", subject); });
+}
+
+// What a record carries that its element gave, as one line, for comparing loads.
+std::string fingerprint(const xAddrBookData& contact) {
+    return std::to_string(contact.oid) + "|" + contact.name + "|" +
+           std::to_string(contact.fields.size()) + "|" + std::string(bufferText(contact.notes));
+}
+std::string fingerprint(const xTaskData& task) {
+    return std::to_string(task.oid) + "|" + task.title + "|" + std::string(repeatCodeOf(task)) +
+           "|" + std::string(bufferText(task.notes));
+}
+std::string fingerprint(const xAppointmentData& appointment) {
+    return std::to_string(appointment.oid) + "|" + appointment.title + "|" +
+           std::string(repeatCodeOf(appointment)) + "|" +
+           std::to_string(appointment.exceptions.size()) + "|" +
+           std::string(bufferText(appointment.notes));
+}
+std::string fingerprint(const xNoteData& note) {
+    return std::to_string(note.oid) + "|" + note.title + "|" + std::to_string(note.contentLength);
+}
+
+// Everything a load of one kind gives: its records, the OIDs it could not read, and what it
+// reported.
+struct Outcome {
+    std::vector<std::string> records;
+    std::vector<common::Oid> unread;
+    std::vector<std::string> log;
+    std::vector<int> bar;
+
+    friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+template <typename Record>
+std::optional<Outcome> outcomeOf(const std::optional<DeviceItems<Record>>& items,
+                                 const win::RecordingReporting& reporting) {
+    if (!items) {
+        return std::nullopt;
+    }
+    Outcome outcome{{}, items->unread, reporting.log, reporting.barPositions};
+    for (const auto& record : items->records) {
+        outcome.records.push_back(fingerprint(*record));
+    }
+    return outcome;
 }
 
 class DeviceLoadersTest : public LinkedHandheld {
@@ -79,23 +124,24 @@ protected:
     LoadProgress progress() { return LoadProgress{reporting, reporting}; }
 
     // The titles of the kind's records as the kind's loader gives them; none when it gives
-    // none.
+    // none. The OIDs it could not read are left in `unread`.
     std::optional<Titles> load(RecordKind kind, std::string_view notesFolder = "\\My documents\\") {
         switch (kind) {
             case RecordKind::Contacts:
-                if (auto contacts = LoadDeviceContacts(
-                        link, xml, progress(),
-                        [](xAddrBookData&, std::int32_t, std::string_view, std::string_view) {})) {
+                if (auto contacts = LoadDeviceContacts(link, xml, progress(), ignoreFields)) {
+                    unread = contacts->unread;
                     return namesOf(contacts->records);
                 }
                 return std::nullopt;
             case RecordKind::Tasks:
                 if (auto tasks = LoadDeviceTasks(link, xml, progress())) {
+                    unread = tasks->unread;
                     return titlesOf(tasks->records);
                 }
                 return std::nullopt;
             case RecordKind::Appointments:
                 if (auto appointments = LoadDeviceAppointments(link, xml, progress())) {
+                    unread = appointments->unread;
                     return titlesOf(appointments->records);
                 }
                 return std::nullopt;
@@ -109,10 +155,30 @@ protected:
         return std::nullopt;
     }
 
+    // Everything a load of `kind` gives, from fresh reports.
+    std::optional<Outcome> outcome(RecordKind kind) {
+        forgetReports();
+        switch (kind) {
+            case RecordKind::Contacts:
+                return outcomeOf(LoadDeviceContacts(link, xml, progress(), ignoreFields), reporting);
+            case RecordKind::Tasks:
+                return outcomeOf(LoadDeviceTasks(link, xml, progress()), reporting);
+            case RecordKind::Appointments:
+                return outcomeOf(LoadDeviceAppointments(link, xml, progress()), reporting);
+            case RecordKind::Notes:
+                return outcomeOf(
+                    LoadDeviceNotes(link, xml, progress(), converter, "\\My documents\\"),
+                    reporting);
+        }
+        return std::nullopt;
+    }
+
+    static void ignoreFields(xAddrBookData&, std::int32_t, std::string_view, std::string_view) {}
+
     void forgetReports() { reporting = win::RecordingReporting(); }
 
     CXMLMgr xml;
-    std::vector<common::Oid> unread;  // of the last notes load
+    std::vector<common::Oid> unread;  // of the last load
     richink::InkConverter converter{std::filesystem::path(RICHINK_PLUGIN).parent_path()};
 };
 
@@ -304,6 +370,142 @@ TEST_F(DeviceLoadersTest, ANumberThatDoesNotParseEndsTheLoad) {
     scriptText("ReadTaskOidsList", u"<root><Oid>1</Oid></root>");
     scriptText("ReadTaskByOid", u"<task><Oid>one</Oid></task>");
     EXPECT_THROW(LoadDeviceTasks(link, xml, progress()), common::ConversionError);
+}
+
+// --- Batch reads ----------------------------------------------------------------------------
+
+// A note file put into the notes folder as any program could; its OID.
+common::Oid putNote(std::u16string_view name, const std::vector<std::uint8_t>& bytes) {
+    std::u16string path = u"\\My documents\\" + std::u16string(name) + u".pwi";
+    device::File file;
+    EXPECT_EQ(device::createAlways(path, file), 0u);
+    EXPECT_EQ(file.write(bytes), 0u);
+    std::uint32_t id = 0;
+    EXPECT_EQ(device::objectIdentifier(path, id), 0u);
+    return common::oidFromObjectId(id);
+}
+
+// The same handheld read through the batch reads and then as a handheld without them has
+// it: the same records, log lines, unread OIDs and bar, for every kind. The items include
+// contacts large enough to take several batches, a repeating appointment with exceptions,
+// and notes that fail: one too long to be sent, one whose body does not convert.
+TEST_F(DeviceLoadersTest, BatchesGiveWhatSingleReadsGiveForEveryKind) {
+    connectTo();
+    const std::string body(200'000, 'n');
+    for (const char* name : {"Ann", "Bob", "Cy", "Di", "Ed"}) {
+        seedStoreItem(poom::kFolderContacts, [&](poom::PimItem& contact) {
+            contact.SetText("FirstName", name);
+            contact.SetText("Body", name[0] == 'A' || name[0] == 'C' ? "short" : body);
+        });
+    }
+    for (const char* subject : {"first", "second", "third"}) {
+        seedTask(subject);
+    }
+    seedSeriesWithExceptions("Standup");
+    seedStoreItem(poom::kFolderCalendar, [](poom::PimItem& lunch) {
+        lunch.SetText("Subject", "Lunch");
+        lunch.SetText("Body", "with Ann");
+    });
+    const std::string text = rtf("Buy milk");
+    auto ink = converter.convertFromRtf(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                        text.size(), kRichInkFormatInk);
+    ASSERT_TRUE(ink);
+    putNote(u"Shopping", *ink);
+    const common::Oid tooLong = putNote(u"Too long", std::vector<std::uint8_t>(17'000'000));
+    const common::Oid garbage = putNote(u"Garbage", {'{', '\\', 'r', 't', 'f'});
+    putNote(u"Empty", {});
+
+    std::vector<Outcome> batched;
+    for (const KindNames& kind : kKinds) {
+        std::optional<Outcome> got = outcome(kind.kind);
+        ASSERT_TRUE(got) << kind.label;
+        batched.push_back(*got);
+    }
+    EXPECT_EQ(batched[0].records.size(), 5u);
+    EXPECT_EQ(batched[2].records.size(), 2u);
+    EXPECT_EQ(batched[3].records.size(), 2u);
+    std::vector<common::Oid> failedNotes{tooLong, garbage};
+    std::sort(failedNotes.begin(), failedNotes.end());
+    std::vector<common::Oid> unreadNotes = batched[3].unread;
+    std::sort(unreadNotes.begin(), unreadNotes.end());
+    EXPECT_EQ(unreadNotes, failedNotes);
+    EXPECT_EQ(batched[3].log.size(), 2u);
+
+    // The same handheld, its library now without the batch reads.
+    ASSERT_EQ(device::createDirectory(u"\\Older"), 0u);
+    device::host::installLibrary(SINGLE_READS_DEVICE_LIBRARY, u"\\Older\\cebridge.dll");
+    device::registry()
+        .openKey(win::RootKey::CurrentUser, "Software\\Quillery Sync", false)
+        ->writeString("dll_path", "\\Older");
+    link.DisconnectDevice();
+    ASSERT_TRUE(link.ConnectDevice());
+    ASSERT_EQ(link.deviceLibraryPath(), u"\\Older\\cebridge.dll");
+    for (std::size_t at = 0; at < std::size(kKinds); ++at) {
+        EXPECT_EQ(outcome(kKinds[at].kind), batched[at]) << kKinds[at].label;
+    }
+}
+
+// What the loader asks and takes when batches answer a prefix, fail, hold nothing or are no
+// document: an item a batch did not give goes to the single read, whose answer stands.
+TEST_F(DeviceLoadersTest, AnItemNoBatchGaveIsReadAloneAndTheBatchesGoOn) {
+    connectTo(DeviceLibrary::ScriptedWithBatches);
+    for (const KindNames& kind : kKinds) {
+        auto records = [&](std::initializer_list<const char16_t*> titles) {
+            std::u16string reply = u"<root>";
+            for (const char16_t* title : titles) {
+                reply += titledRecord(kind, title);
+            }
+            return reply + u"</root>";
+        };
+        scriptText(kind.list,
+                   u"<root><Oid>1</Oid><Oid>2</Oid><Oid>3</Oid><Oid>4</Oid>"
+                   u"<Oid>+5</Oid><Oid>6</Oid></root>");
+        scriptText(kind.readMany, records({u"one"}), "1,2,3,4");
+        script(kind.readMany, common::E_FAIL, std::nullopt, "2,3,4");
+        script(kind.read, common::E_FAIL, std::nullopt, "2");
+        scriptText(kind.readMany, u"<root/>", "3,4");
+        scriptText(kind.read, titledRecord(kind, u"three"), "3");
+        scriptText(kind.readMany, u"<root><", "4");
+        scriptText(kind.read, titledRecord(kind, u"four"), "4");
+        scriptText(kind.read, titledRecord(kind, u"five"), "+5");
+        // More records than asked for: only the first counts.
+        scriptText(kind.readMany, records({u"six", u"seven"}), "6");
+        forgetCalls();
+        forgetReports();
+
+        EXPECT_EQ(load(kind.kind), (Titles{"one", "three", "four", "five", "six"})) << kind.label;
+        EXPECT_EQ(unread, std::vector<common::Oid>{2}) << kind.label;
+        EXPECT_EQ(reporting.log,
+                  std::vector<std::string>{"Could not read " + std::string(kindLabel(kind.kind)) +
+                                           " item 2: Unspecified error"});
+        EXPECT_EQ(reporting.barPositions, (std::vector<int>{0, 33, 50, 66, 83})) << kind.label;
+        std::vector<std::string> expected;
+        if (kind.kind == RecordKind::Notes) {
+            expected.push_back("SetNotesPath 30 \\My documents\\");
+        }
+        const std::vector<std::string> reads{
+            kind.list + " 0 ",           kind.readMany + " 16 1,2,3,4",
+            kind.readMany + " 12 2,3,4", kind.read + " 4 2",
+            kind.readMany + " 8 3,4",    kind.read + " 4 3",
+            kind.readMany + " 4 4",      kind.read + " 4 4",
+            kind.read + " 6 +5",         kind.readMany + " 4 6"};
+        expected.insert(expected.end(), reads.begin(), reads.end());
+        EXPECT_EQ(calls(), expected) << kind.label;
+    }
+}
+
+// A handheld whose library does not know a batch read: the kind is read one item at a time
+// from then on, with no further batch.
+TEST_F(DeviceLoadersTest, ALibraryWithoutBatchReadsIsReadOneItemAtATime) {
+    connectTo(DeviceLibrary::ScriptedWithBatches);
+    scriptText("ReadTaskOidsList", u"<root><Oid>1</Oid><Oid>2</Oid><Oid>3</Oid></root>");
+    script("ReadTasksByOids", common::HRESULT_FROM_WIN32(common::ERROR_PROC_NOT_FOUND));
+    scriptText("ReadTaskByOid", titledRecord(kKinds[1], u"item"));
+    EXPECT_EQ(load(RecordKind::Tasks), Titles(3, "item"));
+    EXPECT_EQ(calls(), (std::vector<std::string>{"ReadTaskOidsList 0 ", "ReadTasksByOids 12 1,2,3",
+                                                 "ReadTaskByOid 4 1", "ReadTaskByOid 4 2",
+                                                 "ReadTaskByOid 4 3"}));
+    EXPECT_TRUE(reporting.log.empty());
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 // DeviceLink in front of it. The test process opens the same handheld too, to seed its store,
 // registry and files and to look at them. Its device library is the one the build made,
 // unless a test asks for the scripted library (ScriptedDeviceLibrary.cpp), which answers what
-// the test wrote into the handheld's \Scripted folder and logs every call there.
+// the test wrote into the handheld's \Scripted folder and logs every call there, with or
+// without the batch reads, or for the build's library as a handheld without the batch reads
+// has it (SingleReadsLibrary.cpp).
 //
-// The including target defines CEDEVICE_PROGRAM and SCRIPTED_DEVICE_LIBRARY.
+// The including target defines CEDEVICE_PROGRAM, SCRIPTED_DEVICE_LIBRARY,
+// SCRIPTED_BATCH_DEVICE_LIBRARY and SINGLE_READS_DEVICE_LIBRARY.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -25,7 +28,7 @@
 #include "platform/device/Device.h"
 #include "platform/win/Reporting.h"
 
-enum class DeviceLibrary { Built, Scripted };
+enum class DeviceLibrary { Built, Scripted, ScriptedWithBatches, SingleReads };
 
 class LinkedHandheld : public ::testing::Test {
 protected:
@@ -42,8 +45,8 @@ protected:
     void makeHandheld(DeviceLibrary library = DeviceLibrary::Built,
                       std::vector<std::string> initArguments = {}) {
         std::vector<std::string> arguments{"--root", root(), "init"};
-        if (library == DeviceLibrary::Scripted) {
-            arguments.insert(arguments.end(), {"--library", SCRIPTED_DEVICE_LIBRARY});
+        if (const char* file = libraryFile(library)) {
+            arguments.insert(arguments.end(), {"--library", file});
         }
         arguments.insert(arguments.end(), initArguments.begin(), initArguments.end());
         handheld_process::Finished init = handheld_process::run(arguments);
@@ -51,6 +54,21 @@ protected:
         ASSERT_NE(init.output.find("installed"), std::string::npos) << init.output;
         device::initialize(root(), std::cerr);
         std::filesystem::create_directories(scriptFolder());
+    }
+
+    // The file installed for `library`; none for the build's own library.
+    static const char* libraryFile(DeviceLibrary library) {
+        switch (library) {
+            case DeviceLibrary::Built:
+                return nullptr;
+            case DeviceLibrary::Scripted:
+                return SCRIPTED_DEVICE_LIBRARY;
+            case DeviceLibrary::ScriptedWithBatches:
+                return SCRIPTED_BATCH_DEVICE_LIBRARY;
+            case DeviceLibrary::SingleReads:
+                return SINGLE_READS_DEVICE_LIBRARY;
+        }
+        return nullptr;
     }
 
     void serve() {

@@ -91,5 +91,14 @@ common::HRESULT answer(const char* function, std::uint32_t cbInput, const std::u
         return answer(#name, cbInput, pInput, pcbOutput, ppOutput);            \
     }
 
-CEBRIDGE_EXPORT_NAMES(SCRIPTED_EXPORT)
-CE_REMOTE_EXPORTS(CEBRIDGE_EXPORT_NAMES(CE_REMOTE_EXPORT))
+// Built twice: as a library with the batch reads (SCRIPTED_BATCH_READS), and as one of a
+// handheld that has only the seventeen, whose host refuses a batch read before the library
+// could log it.
+#ifdef SCRIPTED_BATCH_READS
+#define SCRIPTED_EXPORT_NAMES CEBRIDGE_EXPORT_NAMES
+#else
+#define SCRIPTED_EXPORT_NAMES CEBRIDGE_SINGLE_EXPORT_NAMES
+#endif
+
+SCRIPTED_EXPORT_NAMES(SCRIPTED_EXPORT)
+CE_REMOTE_EXPORTS(SCRIPTED_EXPORT_NAMES(CE_REMOTE_EXPORT))
