@@ -1,10 +1,15 @@
 #include "cebridge/Frame.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/DebugOutput.h"
+#include "common/ExchangeNames.h"
 #include "common/OneLine.h"
 #include "common/Utf.h"
 #include "platform/device/Device.h"
@@ -34,6 +39,52 @@ private:
 ThreadApartment apartment;
 CXMLMgr manager(&apartment);
 
+// The library's logon to the store, kept from the first call until the library is unloaded:
+// opening the file, checking its format and preparing the statements cost more than most
+// calls. The file's identity (device and inode), taken just before it was opened, tells
+// whether the path still names it; taken before rather than after, a file replaced in
+// between is reopened by the next call instead of being taken for the one opened.
+class LibraryStore {
+public:
+    // The logged-on application for this call, or the failing status of the logon.
+    common::HRESULT logon(poom::Application*& application) {
+        application = nullptr;
+        const std::filesystem::path path = device::storePath();
+        struct stat file {};
+        const bool present = ::stat(path.c_str(), &file) == 0;
+        if (application_ && identified_ && present && path == path_ && file.st_dev == device_ &&
+            file.st_ino == inode_) {
+            application = &*application_;
+            return common::S_OK;
+        }
+        // Gone, replaced or not yet opened: log off from what was open and log on as a call
+        // of its own would. A missing file fails here, and is not made anew.
+        application_.reset();
+        identified_ = false;
+        application_.emplace(path, poom::MissingStore::Fail);
+        common::HRESULT status = application_->Logon();
+        if (common::FAILED(status)) {
+            application_.reset();
+            return status;
+        }
+        path_ = path;
+        device_ = file.st_dev;
+        inode_ = file.st_ino;
+        identified_ = present;  // a file that appeared after the look is looked at again
+        application = &*application_;
+        return status;
+    }
+
+private:
+    std::optional<poom::Application> application_;
+    std::filesystem::path path_;
+    bool identified_ = false;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+};
+
+LibraryStore libraryStore;
+
 constexpr std::size_t kRestrictionBuffer = 255;
 constexpr std::u16string_view kRestrictionPrefix = u"[Oid]=";
 
@@ -50,6 +101,12 @@ common::HRESULT reply(const void* bytes, std::size_t size, DWORD* pcbOutput, BYT
     *ppOutput = buffer;
     *pcbOutput = static_cast<DWORD>(size);
     return common::S_OK;
+}
+
+// A document reply of `text`: the text in UTF-16 with its terminating zero.
+common::HRESULT replyText(std::u16string_view text, DWORD* pcbOutput, BYTE** ppOutput) {
+    std::vector<std::uint8_t> bytes = common::encodeWireText(text);
+    return reply(bytes.data(), bytes.size(), pcbOutput, ppOutput);
 }
 
 }  // namespace
@@ -72,8 +129,7 @@ void beginDocument(const char16_t* rootName) {
 }
 
 common::HRESULT replyDocument(DWORD* pcbOutput, BYTE** ppOutput) {
-    std::vector<std::uint8_t> bytes = common::encodeWireText(manager.GetXml(manager.GetRoot()));
-    return reply(bytes.data(), bytes.size(), pcbOutput, ppOutput);
+    return replyText(manager.GetXml(manager.GetRoot()), pcbOutput, ppOutput);
 }
 
 common::HRESULT replyOid(common::Oid oid, DWORD* pcbOutput, BYTE** ppOutput) {
@@ -92,22 +148,21 @@ void replyNothing(DWORD* pcbOutput, BYTE** ppOutput) {
 
 // The store `cedevice init` made: one that has gone missing fails every call rather than
 // reading as a handheld that holds nothing.
-StoreSession::StoreSession(int folderId)
-    : application_(device::storePath(), poom::MissingStore::Fail) {
-    status_ = application_.Logon();
+StoreSession::StoreSession(int folderId) {
+    poom::Application* application = nullptr;
+    status_ = libraryStore.logon(application);
     if (common::FAILED(status_)) {
         return;
     }
     poom::Folder folder;
-    status_ = application_.GetDefaultFolder(folderId, folder);
+    status_ = application->GetDefaultFolder(folderId, folder);
     if (common::SUCCEEDED(status_)) {
         items_.emplace(folder.GetItems());
     }
 }
 
-StoreSession::~StoreSession() {
-    application_.Logoff();
-}
+// The logon stays for the next call.
+StoreSession::~StoreSession() = default;
 
 common::HRESULT findByOid(const poom::Items& items, std::u16string_view oidText,
                           std::optional<poom::PimItem>& item) {
@@ -124,30 +179,37 @@ common::HRESULT findByOid(const poom::Items& items, std::u16string_view oidText,
 
 common::HRESULT replyOidList(int folderId, DWORD* pcbOutput, BYTE** ppOutput) {
     replyNothing(pcbOutput, ppOutput);
-    beginDocument(u"root");
     StoreSession session(folderId);
     if (common::FAILED(session.status())) {
         return session.status();
     }
-    // The count first: past the last item the store answers a failure too, and a list cut
-    // short by a failing read must not pass for the whole list.
-    int count = 0;
-    common::HRESULT status = session.items().Count(count);
-    std::optional<poom::PimItem> item;
-    for (int index = 1; common::SUCCEEDED(status) && index <= count; ++index) {
-        status = session.items().Item(index, item);
-        if (common::SUCCEEDED(status) && !item) {
-            status = common::E_FAIL;
-        }
-        if (common::SUCCEEDED(status)) {
-            manager.AddElement(u"Oid", common::formatOid(item->Oid()).c_str(), manager.GetRoot(),
-                               true);
-        }
-    }
+    // One read: a list cut short by a failing read must not pass for the whole list.
+    std::vector<common::Oid> oids;
+    common::HRESULT status = session.items().Oids(oids);
     if (common::FAILED(status)) {
         return status;
     }
-    return replyDocument(pcbOutput, ppOutput);
+    // The markup the document manager gives such a document, written directly: no
+    // whitespace, and the bare element when the folder is empty. OIDs are decimal digits
+    // with a leading minus at most, which need no escaping.
+    const std::u16string root = xmlname::root;
+    const std::u16string open = u"<" + std::u16string(xmlname::Oid) + u">";
+    const std::u16string close = u"</" + std::u16string(xmlname::Oid) + u">";
+    std::u16string text = u"<" + root;
+    if (oids.empty()) {
+        text += u"/>";
+    } else {
+        // Each OID takes at most 11 characters ("-2147483648").
+        text.reserve(2 * root.size() + 5 + oids.size() * (open.size() + close.size() + 11));
+        text += u">";
+        for (common::Oid value : oids) {
+            text += open;
+            text += common::formatOid(value);
+            text += close;
+        }
+        text += u"</" + root + u">";
+    }
+    return replyText(text, pcbOutput, ppOutput);
 }
 
 common::HRESULT replyItemDocument(

@@ -35,8 +35,12 @@ common::HRESULT replyDocument(DWORD* pcbOutput, BYTE** ppOutput);
 common::HRESULT replyOid(common::Oid oid, DWORD* pcbOutput, BYTE** ppOutput);
 void replyNothing(DWORD* pcbOutput, BYTE** ppOutput);
 
-// A logon to the handheld's store and one of its default folders, for one call. The
-// status tells whether the items can be used; the destructor logs off.
+// The handheld's store and one of its default folders, for one call. The status tells
+// whether the items can be used. The library logs on once and stays logged on while it is
+// loaded; each session first checks that the file at the store's path is still the one it
+// opened: one that has gone fails the call (it must not read as an empty store), one that
+// was replaced is opened afresh. Another process's writes are seen by the next call, since
+// no lock is held between calls.
 class StoreSession {
 public:
     explicit StoreSession(int folderId);
@@ -48,7 +52,6 @@ public:
     const poom::Items& items() const { return *items_; }
 
 private:
-    poom::Application application_;
     std::optional<poom::Items> items_;
     common::HRESULT status_;
 };

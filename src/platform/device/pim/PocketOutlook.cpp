@@ -53,6 +53,21 @@ common::HRESULT Items::Item(int index, std::optional<PimItem>& item) const {
     return store_->load(kind_, oid, item);
 }
 
+common::HRESULT Items::Oids(std::vector<std::int32_t>& oids) const {
+    oids.clear();
+    if (!store_) {
+        return common::E_FAIL;
+    }
+    std::vector<std::uint32_t> stored;
+    common::HRESULT result = store_->oids(kind_, stored);
+    // Signed bit for bit, as PimItem::Oid reports them.
+    oids.reserve(stored.size());
+    for (std::uint32_t oid : stored) {
+        oids.push_back(static_cast<std::int32_t>(oid));
+    }
+    return result;
+}
+
 common::HRESULT Items::Find(std::string_view restriction, std::optional<PimItem>& item) const {
     item.reset();
     std::optional<std::uint32_t> oid = parseOidRestriction(restriction);

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/Status.h"
 #include "platform/device/pim/PimItem.h"
@@ -38,6 +39,9 @@ public:
     common::HRESULT Count(int& count) const;
     // The index-th item, from 1; E_INVALIDARG with no item outside 1..count.
     common::HRESULT Item(int index, std::optional<PimItem>& item) const;
+    // The OIDs of all the folder's items, in the order Item gives them, read at once: a
+    // list by index would read the items one by one.
+    common::HRESULT Oids(std::vector<std::int32_t>& oids) const;
     // The item a restriction of exactly the form "[Oid]=N" names (N decimal, optionally
     // negative for identifiers of 2^31 and above): S_OK with the item, or with none when
     // the folder has no such item. Any other text is E_INVALIDARG; it never reaches SQL.

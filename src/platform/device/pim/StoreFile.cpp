@@ -14,10 +14,13 @@ namespace {
 // Written into every store this code creates; a file without it is not one of ours.
 constexpr const char* kFormat = "pocket-outlook-store 1";
 constexpr std::int64_t kLastOid = 0xFFFFFFFF;
+// How long an operation waits for another process's lock before it fails.
+constexpr int kBusyMilliseconds = 5000;
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE store_info(name TEXT PRIMARY KEY, value NOT NULL);
 CREATE TABLE items(oid INTEGER PRIMARY KEY, kind INTEGER NOT NULL);
+CREATE INDEX items_by_kind ON items(kind, oid);
 CREATE TABLE item_values(
     oid INTEGER NOT NULL, name TEXT NOT NULL, value, PRIMARY KEY(oid, name));
 CREATE TABLE patterns(
@@ -38,7 +41,12 @@ struct StoreError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// One prepared statement with its values bound by position (from 1).
+// The index that lists a kind's items and counts them without reading the whole table.
+constexpr const char* kKindIndex = "CREATE INDEX IF NOT EXISTS items_by_kind ON items(kind, oid)";
+
+// One prepared statement with its values bound by position (from 1): either its own,
+// finalized with it, or one of the store's cache, reset and cleared of its values when done
+// with, so that it holds no lock and no value until its next use.
 class Statement {
 public:
     Statement(sqlite3* db, const char* sql) : db_(db) {
@@ -46,7 +54,15 @@ public:
             throw StoreError(sqlite3_errmsg(db));
         }
     }
-    ~Statement() { sqlite3_finalize(statement_); }
+    Statement(sqlite3* db, sqlite3_stmt* cached) : db_(db), statement_(cached), cached_(true) {}
+    ~Statement() {
+        if (cached_) {
+            sqlite3_reset(statement_);
+            sqlite3_clear_bindings(statement_);
+        } else {
+            sqlite3_finalize(statement_);
+        }
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -95,24 +111,34 @@ private:
 
     sqlite3* db_;
     sqlite3_stmt* statement_ = nullptr;
+    bool cached_ = false;
 };
 
-// Rolls back unless committed, so that a failed save leaves the store as it was.
+// Rolls back unless committed, so that a failed save leaves the store as it was. `begin` is
+// "BEGIN IMMEDIATE" for a write (the write lock first, so that two writers never deadlock)
+// or "BEGIN" for a read, which holds the read lock from its first statement to the end and
+// so sees one state of the file throughout.
 class Transaction {
 public:
-    explicit Transaction(sqlite3* db) : db_(db) { Statement(db, "BEGIN IMMEDIATE").run(); }
+    Transaction(sqlite3* db, sqlite3_stmt* begin, sqlite3_stmt* commit)
+        : db_(db), commit_(commit) {
+        Statement(db, begin).run();
+    }
     ~Transaction() {
         if (db_) {
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         }
     }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
     void commit() {
-        Statement(db_, "COMMIT").run();
+        Statement(db_, commit_).run();
         db_ = nullptr;
     }
 
 private:
     sqlite3* db_;
+    sqlite3_stmt* commit_;
 };
 
 // A value goes into the file with the storage class of its type, so that it reads back
@@ -145,12 +171,17 @@ common::HRESULT StoreFile::open(const std::filesystem::path& path,
                 (opened->db_ ? sqlite3_errmsg(opened->db_) : sqlite3_errstr(result));
         return common::E_FAIL;
     }
-    sqlite3_busy_timeout(opened->db_, 5000);
+    sqlite3_busy_timeout(opened->db_, kBusyMilliseconds);
     try {
-        Statement tables(opened->db_, "SELECT count(*) FROM sqlite_master");
-        tables.step();
-        if (tables.integer(0) == 0) {
-            Transaction transaction(opened->db_);
+        std::int64_t tables = 0;
+        {
+            Statement count(opened->db_, "SELECT count(*) FROM sqlite_master");
+            count.step();
+            tables = count.integer(0);
+        }
+        if (tables == 0) {
+            Transaction transaction(opened->db_, opened->cached("BEGIN IMMEDIATE"),
+                                    opened->cached("COMMIT"));
             if (!opened->execute(kSchema)) {
                 throw StoreError(opened->lastError_);
             }
@@ -169,6 +200,7 @@ common::HRESULT StoreFile::open(const std::filesystem::path& path,
             if (!known) {
                 throw StoreError("the file holds another kind of database");
             }
+            opened->addKindIndex();
         }
     } catch (const StoreError& failure) {
         error = path.string() + " is not a Pocket Outlook store: " + failure.what();
@@ -179,10 +211,41 @@ common::HRESULT StoreFile::open(const std::filesystem::path& path,
 }
 
 void StoreFile::close() {
+    for (auto& [sql, statement] : statements_) {
+        sqlite3_finalize(statement);
+    }
+    statements_.clear();
     if (db_) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
     }
+}
+
+sqlite3_stmt* StoreFile::cached(const char* sql) {
+    auto found = statements_.find(sql);
+    if (found != statements_.end()) {
+        return found->second;
+    }
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) {
+        throw StoreError(sqlite3_errmsg(db_));
+    }
+    statements_.emplace(sql, statement);
+    return statement;
+}
+
+// Only an optimisation: a store that cannot take the index now, because it is read-only or
+// another process is writing it, is read without it, and the next logon tries again. That
+// try does not wait for the writer as a write of an item would.
+void StoreFile::addKindIndex() {
+    Statement present(db_,
+                      "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'items_by_kind'");
+    if (present.step()) {
+        return;
+    }
+    sqlite3_busy_timeout(db_, 0);
+    sqlite3_exec(db_, kKindIndex, nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(db_, kBusyMilliseconds);
 }
 
 common::HRESULT StoreFile::fail(const std::string& what) {
@@ -210,7 +273,7 @@ common::HRESULT StoreFile::count(ItemKind kind, int& count) {
         return common::E_FAIL;
     }
     try {
-        Statement statement(db_, "SELECT count(*) FROM items WHERE kind = ?");
+        Statement statement(db_, cached("SELECT count(*) FROM items WHERE kind = ?"));
         statement.bind(1, static_cast<std::int64_t>(kind)).step();
         count = static_cast<int>(statement.integer(0));
         return common::S_OK;
@@ -228,8 +291,8 @@ common::HRESULT StoreFile::oidAt(ItemKind kind, int index, std::uint32_t& oid) {
         return common::S_FALSE;
     }
     try {
-        Statement statement(db_,
-                            "SELECT oid FROM items WHERE kind = ? ORDER BY oid LIMIT 1 OFFSET ?");
+        Statement statement(
+            db_, cached("SELECT oid FROM items WHERE kind = ? ORDER BY oid LIMIT 1 OFFSET ?"));
         statement.bind(1, static_cast<std::int64_t>(kind))
             .bind(2, static_cast<std::int64_t>(index) - 1);
         if (!statement.step()) {
@@ -238,6 +301,24 @@ common::HRESULT StoreFile::oidAt(ItemKind kind, int index, std::uint32_t& oid) {
         oid = static_cast<std::uint32_t>(statement.integer(0));
         return common::S_OK;
     } catch (const StoreError& error) {
+        return fail(error.what());
+    }
+}
+
+common::HRESULT StoreFile::oids(ItemKind kind, std::vector<std::uint32_t>& oids) {
+    oids.clear();
+    if (common::FAILED(checkOpen())) {
+        return common::E_FAIL;
+    }
+    try {
+        Statement statement(db_, cached("SELECT oid FROM items WHERE kind = ? ORDER BY oid"));
+        statement.bind(1, static_cast<std::int64_t>(kind));
+        while (statement.step()) {
+            oids.push_back(static_cast<std::uint32_t>(statement.integer(0)));
+        }
+        return common::S_OK;
+    } catch (const StoreError& error) {
+        oids.clear();
         return fail(error.what());
     }
 }
@@ -280,17 +361,26 @@ common::HRESULT StoreFile::load(ItemKind kind, std::uint32_t oid, std::optional<
         target.values_[name] = std::move(value);
     };
     try {
-        Statement found(db_, "SELECT 1 FROM items WHERE oid = ? AND kind = ?");
-        found.bind(1, static_cast<std::int64_t>(oid)).bind(2, static_cast<std::int64_t>(kind));
-        if (!found.step()) {
-            return common::S_OK;
+        Transaction reading(db_, cached("BEGIN"), cached("COMMIT"));
+        std::optional<PimItem> loaded;
+        {
+            Statement found(db_, cached("SELECT 1 FROM items WHERE oid = ? AND kind = ?"));
+            found.bind(1, static_cast<std::int64_t>(oid))
+                .bind(2, static_cast<std::int64_t>(kind));
+            if (found.step()) {
+                loaded = PimItem(kind, shared_from_this(), false);
+                loaded->oid_ = oid;
+            }
         }
-        PimItem loaded(kind, shared_from_this(), false);
-        loaded.oid_ = oid;
-        Statement values(db_, "SELECT name, value FROM item_values WHERE oid = ?");
-        values.bind(1, static_cast<std::int64_t>(oid));
-        readValues(values, loaded, put);
-        loadPattern(loaded);
+        if (loaded) {
+            {
+                Statement values(db_, cached("SELECT name, value FROM item_values WHERE oid = ?"));
+                values.bind(1, static_cast<std::int64_t>(oid));
+                readValues(values, *loaded, put);
+            }
+            loadPattern(*loaded);
+        }
+        reading.commit();
         item = std::move(loaded);
         return common::S_OK;
     } catch (const StoreError& error) {
@@ -302,10 +392,9 @@ void StoreFile::loadPattern(PimItem& item) {
     if (item.kind_ == ItemKind::Contact) {
         return;
     }
-    Statement row(db_,
-                  "SELECT type, start_date, end_date, no_end_date, occurrences, start_time, "
-                  "end_time, duration, interval, day_of_week_mask, day_of_month, instance, "
-                  "month_of_year FROM patterns WHERE oid = ?");
+    Statement row(db_, cached("SELECT type, start_date, end_date, no_end_date, occurrences, "
+                              "start_time, end_time, duration, interval, day_of_week_mask, "
+                              "day_of_month, instance, month_of_year FROM patterns WHERE oid = ?"));
     row.bind(1, static_cast<std::int64_t>(item.oid_));
     if (!row.step()) {
         return;
@@ -327,9 +416,8 @@ void StoreFile::loadPattern(PimItem& item) {
     pattern.monthOfYear_ = static_cast<std::int32_t>(row.integer(12));
 
     if (pattern.allowsExceptions_) {
-        Statement exceptions(db_,
-                             "SELECT original_date, deleted FROM exceptions WHERE oid = ? "
-                             "ORDER BY original_date");
+        Statement exceptions(db_, cached("SELECT original_date, deleted FROM exceptions "
+                                         "WHERE oid = ? ORDER BY original_date"));
         exceptions.bind(1, static_cast<std::int64_t>(item.oid_));
         auto put = [](PimItem& target, const std::string& name, PimItem::Value value) {
             target.values_[name] = std::move(value);
@@ -340,9 +428,8 @@ void StoreFile::loadPattern(PimItem& item) {
             if (exceptions.integer(1) == 0) {
                 occurrence.reset(new PimItem(ItemKind::Appointment, shared_from_this(), true));
                 occurrence->oid_ = item.oid_;
-                Statement values(db_,
-                                 "SELECT name, value FROM exception_values "
-                                 "WHERE oid = ? AND original_date = ?");
+                Statement values(db_, cached("SELECT name, value FROM exception_values "
+                                             "WHERE oid = ? AND original_date = ?"));
                 values.bind(1, static_cast<std::int64_t>(item.oid_)).bind(2, originalDate);
                 readValues(values, *occurrence, put);
             }
@@ -357,10 +444,10 @@ common::HRESULT StoreFile::save(PimItem& item) {
         return common::E_FAIL;
     }
     try {
-        Transaction transaction(db_);
+        Transaction transaction(db_, cached("BEGIN IMMEDIATE"), cached("COMMIT"));
         std::uint32_t oid = item.oid_;
         if (oid == 0) {
-            Statement next(db_, "SELECT value FROM store_info WHERE name = 'next_oid'");
+            Statement next(db_, cached("SELECT value FROM store_info WHERE name = 'next_oid'"));
             if (!next.step()) {
                 throw StoreError("the store has lost its identifier counter");
             }
@@ -369,14 +456,15 @@ common::HRESULT StoreFile::save(PimItem& item) {
                 throw StoreError("the store has no identifiers left");
             }
             oid = static_cast<std::uint32_t>(value);
-            Statement advance(db_, "UPDATE store_info SET value = ? WHERE name = 'next_oid'");
+            Statement advance(db_,
+                              cached("UPDATE store_info SET value = ? WHERE name = 'next_oid'"));
             advance.bind(1, value + 1).run();
-            Statement insert(db_, "INSERT INTO items(oid, kind) VALUES(?, ?)");
+            Statement insert(db_, cached("INSERT INTO items(oid, kind) VALUES(?, ?)"));
             insert.bind(1, static_cast<std::int64_t>(oid))
                 .bind(2, static_cast<std::int64_t>(item.kind_))
                 .run();
         } else {
-            Statement exists(db_, "SELECT 1 FROM items WHERE oid = ? AND kind = ?");
+            Statement exists(db_, cached("SELECT 1 FROM items WHERE oid = ? AND kind = ?"));
             exists.bind(1, static_cast<std::int64_t>(oid))
                 .bind(2, static_cast<std::int64_t>(item.kind_));
             if (!exists.step()) {
@@ -387,9 +475,9 @@ common::HRESULT StoreFile::save(PimItem& item) {
             "DELETE FROM item_values WHERE oid = ?", "DELETE FROM patterns WHERE oid = ?",
             "DELETE FROM exceptions WHERE oid = ?", "DELETE FROM exception_values WHERE oid = ?"};
         for (const char* sql : clear) {
-            Statement(db_, sql).bind(1, static_cast<std::int64_t>(oid)).run();
+            Statement(db_, cached(sql)).bind(1, static_cast<std::int64_t>(oid)).run();
         }
-        Statement value(db_, "INSERT INTO item_values(oid, name, value) VALUES(?, ?, ?)");
+        Statement value(db_, cached("INSERT INTO item_values(oid, name, value) VALUES(?, ?, ?)"));
         for (const auto& [name, stored] : item.values_) {
             value.bind(1, static_cast<std::int64_t>(oid)).bind(2, name);
             bindValue(value, 3, stored);
@@ -418,11 +506,10 @@ void StoreFile::savePattern(const PimItem& item, std::uint32_t itemOid) {
     }
     const RecurrencePattern& pattern = *item.pattern_;
     auto oid = static_cast<std::int64_t>(itemOid);
-    Statement row(db_,
-                  "INSERT INTO patterns(oid, type, start_date, end_date, no_end_date, "
-                  "occurrences, start_time, end_time, duration, interval, day_of_week_mask, "
-                  "day_of_month, instance, month_of_year) "
-                  "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    Statement row(db_, cached("INSERT INTO patterns(oid, type, start_date, end_date, "
+                              "no_end_date, occurrences, start_time, end_time, duration, "
+                              "interval, day_of_week_mask, day_of_month, instance, "
+                              "month_of_year) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     row.bind(1, oid)
         .bind(2, std::int64_t{pattern.type_})
         .bind(3, pattern.startDate_)
@@ -438,10 +525,10 @@ void StoreFile::savePattern(const PimItem& item, std::uint32_t itemOid) {
         .bind(13, std::int64_t{pattern.instance_})
         .bind(14, std::int64_t{pattern.monthOfYear_})
         .run();
-    Statement exception(db_, "INSERT INTO exceptions(oid, original_date, deleted) VALUES(?, ?, ?)");
-    Statement value(db_,
-                    "INSERT INTO exception_values(oid, original_date, name, value) "
-                    "VALUES(?, ?, ?, ?)");
+    Statement exception(
+        db_, cached("INSERT INTO exceptions(oid, original_date, deleted) VALUES(?, ?, ?)"));
+    Statement value(db_, cached("INSERT INTO exception_values(oid, original_date, name, value) "
+                                "VALUES(?, ?, ?, ?)"));
     for (const RecurrenceException& entry : pattern.exceptions_) {
         exception.bind(1, oid)
             .bind(2, entry.OriginalDate())
@@ -462,13 +549,13 @@ common::HRESULT StoreFile::remove(const PimItem& item) {
         return common::E_FAIL;
     }
     try {
-        Transaction transaction(db_);
+        Transaction transaction(db_, cached("BEGIN IMMEDIATE"), cached("COMMIT"));
         const char* statements[] = {
             "DELETE FROM items WHERE oid = ?", "DELETE FROM item_values WHERE oid = ?",
             "DELETE FROM patterns WHERE oid = ?", "DELETE FROM exceptions WHERE oid = ?",
             "DELETE FROM exception_values WHERE oid = ?"};
         for (const char* sql : statements) {
-            Statement(db_, sql).bind(1, static_cast<std::int64_t>(item.oid_)).run();
+            Statement(db_, cached(sql)).bind(1, static_cast<std::int64_t>(item.oid_)).run();
         }
         transaction.commit();
         return common::S_OK;

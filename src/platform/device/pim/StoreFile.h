@@ -5,18 +5,27 @@
 //
 // OIDs come from a counter kept in the file, so that an identifier is never given twice,
 // not after a delete and not after the store is closed and opened again. Every statement
-// binds its values; every write is one transaction.
+// binds its values; every write is one transaction, and every load reads its item inside
+// one read transaction, so that another process's write never lands between its statements.
+//
+// The statements of the hot paths are prepared once per open store and kept; each is reset
+// after every use, so that no lock is held between operations and another connection's
+// commit is seen by the next one.
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "common/Status.h"
 #include "platform/device/pim/Properties.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace poom {
 
@@ -31,6 +40,8 @@ public:
     // Opens the store at `path`, creating its tables when the file is new or empty. A file
     // that is not such a store fails with E_FAIL and `error` saying why; it is left as it was.
     // Without `create`, a missing file fails the same way instead of becoming a new store.
+    // A store made before the index of items by kind gains it here; one that cannot take it
+    // now (read-only, or another process writing) opens without it and answers the same.
     static common::HRESULT open(const std::filesystem::path& path,
                                 std::shared_ptr<StoreFile>& store, std::string& error,
                                 bool create = true);
@@ -43,6 +54,8 @@ public:
     // The OID of the index-th item of a kind (1-based, in order of creation); S_FALSE when
     // there is none.
     common::HRESULT oidAt(ItemKind kind, int index, std::uint32_t& oid);
+    // The OIDs of every item of a kind, in order of creation (ascending OID), in one read.
+    common::HRESULT oids(ItemKind kind, std::vector<std::uint32_t>& oids);
     // The item with `oid` if it is of `kind`; none otherwise.
     common::HRESULT load(ItemKind kind, std::uint32_t oid, std::optional<PimItem>& item);
     common::HRESULT save(PimItem& item);
@@ -53,11 +66,16 @@ private:
     common::HRESULT fail(const std::string& what);
     common::HRESULT checkOpen();
     bool execute(const char* sql);
+    void addKindIndex();
+    // The statement for `sql` (a literal of StoreFile.cpp), prepared at its first use.
+    sqlite3_stmt* cached(const char* sql);
     void savePattern(const PimItem& item, std::uint32_t oid);
     void loadPattern(PimItem& item);
 
     sqlite3* db_ = nullptr;
     std::string lastError_;
+    // Keyed by the text of the statement, which lives as long as the program.
+    std::unordered_map<std::string_view, sqlite3_stmt*> statements_;
 };
 
 }  // namespace poom

@@ -2,6 +2,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -146,6 +147,9 @@ TEST_F(PocketOutlookTest, OidsOfTwoToTheThirtyFirstAndAboveReadAsNegative) {
     // The unsigned spelling names the same item.
     ASSERT_EQ(store.items(poom::kFolderCalendar).Find("[Oid]=2147483648", found), S_OK);
     EXPECT_TRUE(found);
+    std::vector<std::int32_t> oids;
+    ASSERT_EQ(store.items(poom::kFolderCalendar).Oids(oids), S_OK);
+    EXPECT_EQ(oids, std::vector<std::int32_t>{INT32_MIN});
 }
 
 TEST_F(PocketOutlookTest, UnsetDatesReadAsYear4501AndThatYearClears) {
@@ -222,6 +226,123 @@ TEST_F(PocketOutlookTest, ItemsComeInOrderOfCreationPerFolder) {
     EXPECT_EQ(names, (std::vector<std::string>{"Adams", "Cole"}));
     EXPECT_FALSE(item);
     EXPECT_EQ(contacts.Item(0, item), common::E_INVALIDARG);
+    // The list read at once is the same, in the same order.
+    std::vector<std::int32_t> oids;
+    ASSERT_EQ(contacts.Oids(oids), S_OK);
+    EXPECT_EQ(oids, (std::vector<std::int32_t>{first.Oid(), third.Oid()}));
+}
+
+// The raw file, for what the object model cannot do: drop the index as an older store
+// lacks it, or hold the write lock as another process's write would.
+class RawStore {
+public:
+    explicit RawStore(const std::filesystem::path& path) {
+        EXPECT_EQ(sqlite3_open(path.c_str(), &db_), SQLITE_OK);
+    }
+    ~RawStore() { sqlite3_close(db_); }
+    RawStore(const RawStore&) = delete;
+    RawStore& operator=(const RawStore&) = delete;
+    int execute(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+    bool hasKindIndex() {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db_,
+                           "SELECT 1 FROM sqlite_master WHERE type = 'index' AND "
+                           "name = 'items_by_kind'",
+                           -1, &statement, nullptr);
+        bool found = sqlite3_step(statement) == SQLITE_ROW;
+        sqlite3_finalize(statement);
+        return found;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+TEST_F(PocketOutlookTest, AStoreWithoutTheKindIndexGainsItWhenItCanAndListsTheSame) {
+    std::vector<std::int32_t> tasks;
+    {
+        Store store(path_);
+        tasks.push_back(store.add(poom::kFolderTasks, "a").Oid());
+        store.add(poom::kFolderContacts, "between");
+        PimItem doomed = store.add(poom::kFolderTasks, "b");
+        tasks.push_back(store.add(poom::kFolderTasks, "c").Oid());
+        ASSERT_EQ(doomed.Delete(), S_OK);
+    }
+    RawStore raw(path_);
+    EXPECT_TRUE(raw.hasKindIndex()) << "a new store has it";
+    ASSERT_EQ(raw.execute("DROP INDEX items_by_kind"), SQLITE_OK);
+
+    auto expectTheSameItems = [&](Store& store) {
+        std::vector<std::int32_t> oids;
+        ASSERT_EQ(store.items(poom::kFolderTasks).Oids(oids), S_OK);
+        EXPECT_EQ(oids, tasks);
+        int count = 0;
+        ASSERT_EQ(store.items(poom::kFolderTasks).Count(count), S_OK);
+        EXPECT_EQ(count, 2);
+        ASSERT_TRUE(store.find(poom::kFolderTasks, tasks[1]));
+        EXPECT_EQ(store.find(poom::kFolderTasks, tasks[1])->Text("Subject"), "c");
+    };
+    {
+        // Another process is writing: the logon neither waits for it nor fails, and the
+        // store reads as before.
+        ASSERT_EQ(raw.execute("BEGIN IMMEDIATE"), SQLITE_OK);
+        Store store(path_);
+        expectTheSameItems(store);
+        EXPECT_FALSE(raw.hasKindIndex());
+        ASSERT_EQ(raw.execute("COMMIT"), SQLITE_OK);
+    }
+    Store store(path_);
+    EXPECT_TRUE(raw.hasKindIndex());
+    expectTheSameItems(store);
+}
+
+TEST_F(PocketOutlookTest, ALogonHoldsNoLockBetweenOperationsAndSeesOtherLogonsWrites) {
+    Store reader(path_);
+    Store writer(path_);
+    std::optional<PimItem> meeting;
+    ASSERT_EQ(writer.items(poom::kFolderCalendar).Add(meeting), S_OK);
+    meeting->SetText("Subject", "Standup");
+    meeting->SetDate("Start", at(2024, 3, 4, 9, 30));
+    ASSERT_EQ(meeting->GetRecurrencePattern()->SetNumber("RecurrenceType", 0), S_OK);
+    ASSERT_EQ(meeting->Save(), S_OK);
+    meeting->AddRecurrenceException(at(2024, 3, 6))->AppointmentItem()->SetText("Subject", "moved");
+    ASSERT_EQ(meeting->Save(), S_OK);
+
+    // Every kind of read, each followed by a write of the other logon, which must not
+    // find the store locked (it would wait and then fail) and must be seen by the next read.
+    poom::Items calendar = reader.items(poom::kFolderCalendar);
+    const std::vector<std::pair<const char*, std::function<void()>>> reads = {
+        {"Find", [&] { EXPECT_TRUE(reader.find(poom::kFolderCalendar, meeting->Oid())); }},
+        {"Item", [&] {
+             std::optional<PimItem> item;
+             EXPECT_EQ(calendar.Item(1, item), S_OK);
+         }},
+        {"Oids", [&] {
+             std::vector<std::int32_t> oids;
+             EXPECT_EQ(calendar.Oids(oids), S_OK);
+         }},
+        {"Count", [&] {
+             int count = 0;
+             EXPECT_EQ(calendar.Count(count), S_OK);
+         }},
+    };
+    int round = 0;
+    for (const auto& [name, read] : reads) {
+        read();
+        std::string subject = "round " + std::to_string(++round);
+        ASSERT_EQ(meeting->SetText("Subject", subject), S_OK);
+        ASSERT_EQ(meeting->Save(), S_OK) << "after " << name << ": " << writer.application().LastError();
+        std::optional<PimItem> seen = reader.find(poom::kFolderCalendar, meeting->Oid());
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(seen->Text("Subject"), subject) << name;
+        EXPECT_EQ(seen->GetRecurrencePattern()->Exception(1)->AppointmentItem()->Text("Subject"),
+                  "moved");
+    }
+    // And the other way round: the reader's write is seen by the writer.
+    PimItem added = reader.add(poom::kFolderCalendar, "from the reader");
+    std::vector<std::int32_t> oids;
+    ASSERT_EQ(writer.items(poom::kFolderCalendar).Oids(oids), S_OK);
+    EXPECT_EQ(oids, (std::vector<std::int32_t>{meeting->Oid(), added.Oid()}));
 }
 
 TEST_F(PocketOutlookTest, RepeatingAppointmentKeepsItsExceptionsAcrossReopening) {
