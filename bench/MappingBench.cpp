@@ -1,6 +1,7 @@
 // The mapping table's cost per record as the organizer file grows: storing a pair (locate,
 // edit, post in sync_data, then locate and mark the record) and a locate on its own should
-// cost about the same per record with 100 paired records as with 10,000.
+// cost about the same per record with 100 paired records as with 10,000. Pairs are stored
+// one durable transaction each, and grouped as a run groups them (db::RecordGroup).
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,7 @@
 #include "organizerdb/ProgramTables.h"
 #include "platform/db/Connection.h"
 #include "platform/db/ConnectionText.h"
+#include "platform/db/RecordGroup.h"
 #include "platform/win/Reporting.h"
 #include "quillery/QuillerySchema.h"
 
@@ -69,7 +71,8 @@ std::int32_t nextId(std::int64_t& position, std::int64_t count) {
     return static_cast<std::int32_t>(position + 1);
 }
 
-void StorePairPerRecord(benchmark::State& state) {
+// Stores a pair per iteration, each its own transaction or grouped as a run groups them.
+void storePairs(benchmark::State& state, bool grouped) {
     const std::int64_t count = state.range(0);
     PairedOrganizer organizer(count);
     common::DateTime now = 46000.0;
@@ -78,12 +81,29 @@ void StorePairPerRecord(benchmark::State& state) {
     mapping.StorePair(RecordKind::Tasks, 100001, 1, SyncDirection::ToDevice);
 
     std::int64_t position = 0;
+    db::RecordGroup group(organizer.database().ADOConnection1);
     for (auto _ : state) {
         const std::int32_t recId = nextId(position, count);
-        mapping.StorePair(RecordKind::Tasks, 100000 + recId, recId, SyncDirection::ToDevice);
+        auto store = [&] {
+            mapping.StorePair(RecordKind::Tasks, 100000 + recId, recId, SyncDirection::ToDevice);
+        };
+        if (grouped) {
+            group.write(store);
+        } else {
+            store();
+        }
     }
+    group.finish();
     state.SetItemsProcessed(state.iterations());
     state.counters["rows"] = static_cast<double>(count);
+}
+
+void StorePairPerRecord(benchmark::State& state) {
+    storePairs(state, false);
+}
+
+void StorePairGrouped(benchmark::State& state) {
+    storePairs(state, true);
 }
 
 void LocatePerRecord(benchmark::State& state) {
@@ -105,6 +125,7 @@ void LocatePerRecord(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(StorePairPerRecord)->Arg(100)->Arg(1'000)->Arg(10'000);
+BENCHMARK(StorePairGrouped)->Arg(100)->Arg(1'000)->Arg(10'000);
 BENCHMARK(LocatePerRecord)->Arg(100)->Arg(1'000)->Arg(10'000);
 
 BENCHMARK_MAIN();

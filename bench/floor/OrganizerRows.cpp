@@ -10,7 +10,7 @@
 #include "StandinDatabase.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
-#include "platform/db/Transaction.h"
+#include "platform/db/RecordGroup.h"
 
 namespace benchfloor {
 namespace {
@@ -53,10 +53,9 @@ std::string copiedColumns(db::Connection& connection, const std::string& table) 
     return columns;
 }
 
-// One record arriving: a copy of the record `id`, in a transaction of its own.
+// One record arriving: a copy of the record `id`.
 void writeCopy(db::Connection& connection, Kind kind, std::int64_t id, const std::string& columns,
                const std::string& fieldColumns) {
-    db::Transaction transaction(connection);
     std::string table = tablesOf(kind).front().name;
     connection.execute("INSERT INTO " + table + " (" + columns + ") SELECT " + columns + " FROM " +
                            table + " WHERE ID = ?1",
@@ -72,7 +71,6 @@ void writeCopy(db::Connection& connection, Kind kind, std::int64_t id, const std
                                " FROM ContactsFields WHERE OwnerID = ?1",
                            std::vector<db::Value>{id, created.integer("ID")});
     }
-    transaction.commit();
 }
 
 }  // namespace
@@ -99,10 +97,13 @@ OrganizerWork readAndWrite(const std::filesystem::path& database, const std::vec
         }
         std::string columns = copiedColumns(connection, tables.front().name);
         std::string fieldColumns = copiedColumns(connection, "ContactsFields");
+        // Grouped into transactions as a run groups its records.
+        db::RecordGroup group(connection);
         for (std::int64_t id : ids) {
-            writeCopy(connection, kind, id, columns, fieldColumns);
+            group.write([&] { writeCopy(connection, kind, id, columns, fieldColumns); });
             ++work.recordsWritten;
         }
+        group.finish();
     }
     return work;
 }

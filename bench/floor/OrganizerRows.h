@@ -1,8 +1,9 @@
 #pragma once
 // The floor of a run's organizer work: every row of the kinds' tables read through the
-// database layer a run uses, and for a first run one write per arriving record, each its own
-// durable transaction holding a copy of one of the organizer's own records (a contact with
-// its field rows), as large as what arrives. No pairs are stored.
+// database layer a run uses, and for a first run one write per arriving record, a copy of
+// one of the organizer's own records (a contact with its field rows), as large as what
+// arrives, grouped into durable transactions as a run groups them (db::RecordGroup). No
+// pairs are stored.
 
 #include <cstddef>
 #include <filesystem>

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "organizerdb/DateColumn.h"
 #include "organizerdb/DescriptionText.h"
 #include "organizerdb/IdList.h"
+#include "organizerdb/OwnerId.h"
 #include "organizerdb/RecurrenceColumns.h"
 
 namespace {
@@ -78,13 +81,49 @@ RecordList<xAppointmentData> CalendarStore::LoadOrganizerAppointments(LoadProgre
     const std::size_t count = query.recordCount();
     RecordList<xAppointmentData> appointments;
     appointments.reserve(count);
+    // The series with exceptions by id; their exception rows are read afterwards, with one
+    // query for all of them.
+    std::unordered_map<std::int64_t, std::vector<xAppointmentData*>> series;
+    std::vector<std::int64_t> seriesIds;
     progress.start();
     for (std::size_t i = 0; i < count; ++i) {
-        appointments.push_back(ReadAppointmentRow(query, &database_.q_apps_tmp));
+        appointments.push_back(ReadAppointmentRow(query, nullptr));
+        if (query.text("HasException") == "Y") {
+            xAppointmentData& app = *appointments.back();
+            app.hasExceptions = true;
+            const std::int64_t id = query.integer("id");
+            std::vector<xAppointmentData*>& ofId = series[id];
+            if (ofId.empty())
+                seriesIds.push_back(id);
+            ofId.push_back(&app);
+        }
         query.next();
         progress.after(i, count);
     }
+    if (!seriesIds.empty())
+        readExceptionsOfAll(series, seriesIds);
     return appointments;
+}
+
+// Each series gets the rows that `kExceptionRowsText` gives for its id, in the same order:
+// the engine reads them by row id, through the owner's index or along the table.
+void CalendarStore::readExceptionsOfAll(
+    const std::unordered_map<std::int64_t, std::vector<xAppointmentData*>>& series,
+    std::span<const std::int64_t> ids) {
+    db::Query rows(database_.ADOConnection1);
+    rows.setText("select * from calendar where ownerid in (" + idList(ids) + ") order by id");
+    rows.open();
+    for (; !rows.eof(); rows.next()) {
+        const std::optional<std::int64_t> owner = ownerIdOf(rows.value("ownerid"));
+        const auto found = owner ? series.find(*owner) : series.end();
+        if (found == series.end())
+            continue;
+        for (xAppointmentData* app : found->second) {
+            std::unique_ptr<xAppointmentData> entry = ReadAppointmentRow(rows, nullptr);
+            readOccurrenceColumns(*app, rows, *entry);
+            app->exceptions.push_back(std::move(entry));
+        }
+    }
 }
 
 std::unique_ptr<xAppointmentData> CalendarStore::ReadAppointmentRow(const db::Query& query,

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "common/Clock.h"
@@ -48,6 +49,9 @@ public:
     void DeleteAppointmentRows(std::span<const std::int32_t> ids);
 
 private:
+    void readExceptionsOfAll(
+        const std::unordered_map<std::int64_t, std::vector<xAppointmentData*>>& series,
+        std::span<const std::int64_t> ids);
     void removeOldExceptions(std::int32_t masterId, db::Query& aux);
     void writeNewAppointmentDefaults(db::Query& query) const;
     void writeReminder(const xAppointmentData& app, bool exists, db::Query& query) const;

@@ -1,6 +1,7 @@
 #include "organizerdb/ContactsStore.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,21 +12,44 @@
 #include "organizerdb/DateColumn.h"
 #include "organizerdb/DescriptionText.h"
 #include "organizerdb/IdList.h"
+#include "organizerdb/OwnerId.h"
 
 namespace {
 
-constexpr const char* kFieldsOfContact =
+// The field rows of contacts that hold a value, joined to their definitions, for one
+// contact (?1) and for all of them. Both give a contact's rows in the same order: by Rno,
+// then by row id.
+const std::string kFieldsWithValues =
     "select ContactsFieldsList.ID as ID, ContactsFieldsList.FieldName as FieldName, "
     "ContactsFields.OwnerID as OwnerID, ContactsFields.Rno as Rno, "
     "ContactsFields.FieldType as FieldType, ContactsFields.ContentsMemo as ContentsMemo, "
     "ContactsFields.ContentsString as ContentsString, "
     "ContactsFields.ContentsDate as ContentsDate "
     "from ContactsFields, ContactsFieldsList "
-    "where ContactsFields.OwnerID = ?1 and ContactsFields.Deleted is null "
+    "where ContactsFields.Deleted is null "
     "and ContactsFields.FieldID = ContactsFieldsList.ID "
     "and not (ContactsFields.ContentsMemo is null and ContactsFields.ContentsString is null "
-    "and ContactsFields.ContentsDate is null) "
-    "order by ContactsFields.Rno, ContactsFields.ID";
+    "and ContactsFields.ContentsDate is null) ";
+const std::string kFieldsOfContact = kFieldsWithValues +
+                                     "and ContactsFields.OwnerID = ?1 "
+                                     "order by ContactsFields.Rno, ContactsFields.ID";
+const std::string kFieldsOfAllContacts =
+    kFieldsWithValues + "order by ContactsFields.OwnerID, ContactsFields.Rno, ContactsFields.ID";
+
+// Every definition of the catalogue, the lowest id of a name first.
+constexpr const char* kCatalogue =
+    "select FieldName, FieldType, ID from contactsfieldslist order by ID";
+
+// The key under which `FieldName = ?1 collate nocase` finds a name: the engine's NOCASE
+// folds the ASCII letters only, compares no further than the first NUL of the two texts,
+// and then tells texts of different lengths apart. So two names match exactly when their
+// lengths are equal and their folded texts up to and including the first NUL are.
+std::string catalogueKey(std::string_view name) {
+    const std::size_t nul = name.find('\0');
+    const std::string_view compared =
+        nul == std::string_view::npos ? name : name.substr(0, nul + 1);
+    return std::to_string(name.size()) + ":" + common::foldedCase(compared);
+}
 
 std::string trimmed(std::string_view text) {
     return std::string(common::trimmed(text));
@@ -114,6 +138,7 @@ ContactsStore::ContactsStore(OrganizerDatabase& database, FieldMap& fieldMap,
       clock_(std::move(clock)) {}
 
 void ContactsStore::ResolveFieldIds() {
+    catalogue_.reset();
     auto& query = database_.q_ab_fields;
     const auto remembered = query.text();
     for (auto& entry : fieldMap_.selected) {
@@ -136,61 +161,99 @@ RecordList<xAddrBookData> ContactsStore::LoadOrganizerContacts(LoadProgress prog
     auto& query = database_.q_addrbook;
     if (!query.isOpen())
         return contacts;
+    auto fieldsByOwner = readFieldsOfAll();
     query.first();
     const auto count = query.recordCount();
     progress.start();
     for (std::size_t i = 0; i < count; ++i) {
-        contacts.push_back(ReadContactRow(query, database_.q_ab_fields));
+        auto contact = readContact(query);
+        const auto found = fieldsByOwner.find(query.integer("ID"));
+        if (found != fieldsByOwner.end()) {
+            OwnedFields& owned = found->second;
+            if (owned.takenBy == nullptr) {
+                contact->fields = std::move(owned.fields);
+                owned.takenBy = contact.get();
+            } else {
+                // A contact listed twice gets its fields twice, as a query per row gives them.
+                for (const auto& field : owned.takenBy->fields)
+                    contact->fields.push_back(std::make_unique<xAddrBookField>(*field));
+            }
+        }
+        contacts.push_back(std::move(contact));
         query.next();
         progress.after(i, count);
     }
     return contacts;
 }
 
+std::unordered_map<std::int64_t, ContactsStore::OwnedFields> ContactsStore::readFieldsOfAll() {
+    std::unordered_map<std::int64_t, OwnedFields> byOwner;
+    db::Query fields(database_.ADOConnection1);
+    fields.setText(kFieldsOfAllContacts);
+    fields.open();
+    for (; !fields.eof(); fields.next()) {
+        const std::optional<std::int64_t> owner = ownerIdOf(fields.value("OwnerID"));
+        if (!owner)
+            continue;
+        if (auto field = readField(fields))
+            byOwner[*owner].fields.push_back(std::move(field));
+    }
+    return byOwner;
+}
+
 std::unique_ptr<xAddrBookData> ContactsStore::ReadContactRow(db::Query& query, db::Query& aux) {
     if (!query.isOpen())
         return nullptr;
+    auto contact = readContact(query);
+    reopen(aux, kFieldsOfContact, {query.integer("ID")});
+    for (; !aux.eof(); aux.next()) {
+        if (auto field = readField(aux))
+            contact->fields.push_back(std::move(field));
+    }
+    return contact;
+}
+
+// The contact of the current row without its fields.
+std::unique_ptr<xAddrBookData> ContactsStore::readContact(const db::Query& query) {
     auto contact = std::make_unique<xAddrBookData>();
     contact->name = query.text("Title");
     contact->birthday = query.real("Birthday");
-    const auto id = query.integer("ID");
-
-    reopen(aux, kFieldsOfContact, {id});
-    for (; !aux.eof(); aux.next()) {
-        auto name = fieldMap_.FieldNameOf(aux.text("FieldName"));
-        if (!fieldMap_.isSelected(name))
-            continue;
-        auto field = std::make_unique<xAddrBookField>();
-        field->ownerId = static_cast<std::int32_t>(aux.integer("OwnerID"));
-        field->rno = static_cast<std::int32_t>(aux.integer("Rno"));
-        field->fieldName = std::move(name);
-        field->fieldType = static_cast<std::int32_t>(aux.integer("FieldType"));
-        field->fieldId = static_cast<std::int32_t>(aux.integer("ID"));
-        // Texts are taken as they are stored, line breaks and all: what the handheld sends
-        // back must read as the same value.
-        const ContactFieldType type = contactFieldType(field->fieldType);
-        switch (type.kind) {
-            case ContactValueKind::Memo:
-                field->memoValue = aux.text(type.column);
-                break;
-            case ContactValueKind::Text:
-                field->stringValue = aux.text(type.column);
-                break;
-            case ContactValueKind::Date:
-                field->dateValue = aux.real(type.column);
-                break;
-            case ContactValueKind::None:
-                break;
-        }
-        contact->fields.push_back(std::move(field));
-    }
-
     const auto description = query.bytes("Description");
     if (!description.empty()) {
         setBuffer(contact->notes, contact->notesLength, converter_.DescriptionToText(description));
     }
-    contact->recId = static_cast<std::int32_t>(id);
+    contact->recId = static_cast<std::int32_t>(query.integer("ID"));
     return contact;
+}
+
+// The field of the current row of a fields query, or null when it is not chosen.
+std::unique_ptr<xAddrBookField> ContactsStore::readField(const db::Query& fields) {
+    auto name = fieldMap_.FieldNameOf(fields.text("FieldName"));
+    if (!fieldMap_.isSelected(name))
+        return nullptr;
+    auto field = std::make_unique<xAddrBookField>();
+    field->ownerId = static_cast<std::int32_t>(fields.integer("OwnerID"));
+    field->rno = static_cast<std::int32_t>(fields.integer("Rno"));
+    field->fieldName = std::move(name);
+    field->fieldType = static_cast<std::int32_t>(fields.integer("FieldType"));
+    field->fieldId = static_cast<std::int32_t>(fields.integer("ID"));
+    // Texts are taken as they are stored, line breaks and all: what the handheld sends
+    // back must read as the same value.
+    const ContactFieldType type = contactFieldType(field->fieldType);
+    switch (type.kind) {
+        case ContactValueKind::Memo:
+            field->memoValue = fields.text(type.column);
+            break;
+        case ContactValueKind::Text:
+            field->stringValue = fields.text(type.column);
+            break;
+        case ContactValueKind::Date:
+            field->dateValue = fields.real(type.column);
+            break;
+        case ContactValueKind::None:
+            break;
+    }
+    return field;
 }
 
 void ContactsStore::writeNewContactDefaults(db::Query& query) {
@@ -369,16 +432,12 @@ void ContactsStore::AddDeviceField(xAddrBookData& contact, std::int32_t rno,
                                    std::string_view fieldName, std::string_view valueText) {
     if (!fieldMap_.isSelected(fieldName))
         return;
-    auto& query = database_.q_ab_fields;
-    reopen(query,
-           "select FieldType, ID from contactsfieldslist where FieldName = ?1 collate nocase "
-           "order by ID",
-           {fieldMap_.OrganizerNameOf(fieldName)});
+    const CatalogueEntry* entry = catalogueEntry(fieldMap_.OrganizerNameOf(fieldName));
 
     auto field = std::make_unique<xAddrBookField>();
-    if (!query.eof()) {
-        field->fieldType = static_cast<std::int32_t>(query.integer("FieldType"));
-        field->fieldId = static_cast<std::int32_t>(query.integer("ID"));
+    if (entry != nullptr) {
+        field->fieldType = entry->fieldType;
+        field->fieldId = entry->id;
     }
     field->ownerId = contact.recId;
     field->rno = rno;
@@ -398,6 +457,29 @@ void ContactsStore::AddDeviceField(xAddrBookData& contact, std::int32_t rno,
             break;
     }
     contact.fields.push_back(std::move(field));
+}
+
+// What `select FieldType, ID from contactsfieldslist where FieldName = ?1 collate nocase
+// order by ID` gives first, or null when it gives no row. Only a text equals a bound text.
+const ContactsStore::CatalogueEntry* ContactsStore::catalogueEntry(std::string_view organizerName) {
+    if (!catalogue_) {
+        std::unordered_map<std::string, CatalogueEntry> read;
+        db::Query query(database_.ADOConnection1);
+        query.setText(kCatalogue);
+        query.open();
+        for (; !query.eof(); query.next()) {
+            const db::Value name = query.value("FieldName");
+            if (const auto* text = std::get_if<std::string>(&name)) {
+                // The rows come by id: the first of a name is the lowest.
+                read.try_emplace(catalogueKey(*text),
+                                 CatalogueEntry{static_cast<std::int32_t>(query.integer("FieldType")),
+                                                static_cast<std::int32_t>(query.integer("ID"))});
+            }
+        }
+        catalogue_ = std::move(read);
+    }
+    const auto found = catalogue_->find(catalogueKey(organizerName));
+    return found == catalogue_->end() ? nullptr : &found->second;
 }
 
 void ContactsStore::DeleteContactRows(std::span<const std::int32_t> ids) {

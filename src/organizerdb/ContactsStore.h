@@ -11,9 +11,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "common/Clock.h"
 #include "common/DateTime.h"
@@ -36,10 +39,13 @@ public:
     ContactsStore(OrganizerDatabase& database, FieldMap& fieldMap, RichTextConverter& converter,
                   ContactPreferences preferences, common::Clock clock = common::localNow);
 
-    // Gives every chosen field the id of its catalogue definition (`def` 'Y'), or -1.
+    // Gives every chosen field the id of its catalogue definition (`def` 'Y'), or -1. Run at
+    // the start of each handheld load, it also has AddDeviceField read the catalogue afresh.
     void ResolveFieldIds();
 
-    // Every row of `q_addrbook` as the database left it open, with its chosen fields.
+    // Every row of `q_addrbook` as the database left it open, with its chosen fields: the
+    // same contacts and fields ReadContactRow gives row by row, read with one query for the
+    // fields of all of them.
     RecordList<xAddrBookData> LoadOrganizerContacts(LoadProgress progress);
 
     // The contact in `query`'s current row, its fields read through `aux`; null when
@@ -62,8 +68,10 @@ public:
     common::DateTime NextContactReminder(db::Query& query, db::Query& aux);
 
     // Adds a chosen field of a handheld contact, typed from the catalogue (any definition
-    // of that name). A date-typed value is read in the short date format; a blank one is
-    // the empty date.
+    // of that name: of several, the lowest id; names compared as the engine's NOCASE does).
+    // A date-typed value is read in the short date format; a blank one is the empty date.
+    // The catalogue is read once, at the first field after ResolveFieldIds, and looked up
+    // in memory for every field after it: it is not written while the handheld is read.
     void AddDeviceField(xAddrBookData& contact, std::int32_t rno, std::string_view fieldName,
                         std::string_view valueText);
 
@@ -86,6 +94,21 @@ private:
         }
     };
 
+    // A catalogue definition as AddDeviceField takes it.
+    struct CatalogueEntry {
+        std::int32_t fieldType = 0;
+        std::int32_t id = 0;
+    };
+    // The fields of one contact, and the contact that took them first.
+    struct OwnedFields {
+        RecordList<xAddrBookField> fields;
+        const xAddrBookData* takenBy = nullptr;
+    };
+
+    std::unique_ptr<xAddrBookData> readContact(const db::Query& query);
+    std::unique_ptr<xAddrBookField> readField(const db::Query& fields);
+    std::unordered_map<std::int64_t, OwnedFields> readFieldsOfAll();
+    const CatalogueEntry* catalogueEntry(std::string_view organizerName);
     void writeNewContactDefaults(db::Query& query);
     WrittenFields writeFields(const xAddrBookData& contact, std::int64_t id, db::Query& aux);
 
@@ -94,6 +117,8 @@ private:
     RichTextConverter& converter_;
     ContactPreferences preferences_;
     common::Clock clock_;
+    // The catalogue by name key (see catalogueKey in the source), the lowest id of a name.
+    std::optional<std::unordered_map<std::string, CatalogueEntry>> catalogue_;
 };
 
 // The day on which to remind, `lead` days ahead, of the next yearly return of `date` on or

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "devicelink/DeviceSenders.h"
+#include "platform/db/RecordGroup.h"
 #include "platform/db/Transaction.h"
 #include "sync/EquivalencePass.h"
 
@@ -54,11 +55,14 @@ std::vector<Record*> pointersOf(const RecordList<Record>& list) {
 template <typename Record, typename Applies>
 void removePaired(std::vector<Record*>& pass, const std::vector<MappingRow>& rows,
                   Applies applies) {
+    std::unordered_set<std::int32_t> ids;
     for (const MappingRow& row : rows) {
-        if (!applies(row)) {
-            continue;
+        if (applies(row)) {
+            ids.insert(row.id);
         }
-        std::erase_if(pass, [&](const Record* record) { return record->recId == row.id; });
+    }
+    if (!ids.empty()) {
+        std::erase_if(pass, [&](const Record* record) { return ids.contains(record->recId); });
     }
 }
 
@@ -143,17 +147,17 @@ private:
 
     void storeEquivalentPairs() {
         if (!context_.dryRun) {
+            db::RecordGroup group(context_.connection);
             for (const auto& [record, direction] : equivalentPairs_) {
-                storePair(*record, direction);
+                storePair(group, *record, direction);
             }
+            group.finish();
         }
         equivalentPairs_.clear();
     }
 
-    void storePair(const Record& record, SyncDirection direction) {
-        db::Transaction transaction(context_.connection);
-        context_.mapping.StorePair(kind_.kind(), record, direction);
-        transaction.commit();
+    void storePair(db::RecordGroup& group, const Record& record, SyncDirection direction) {
+        group.write([&] { context_.mapping.StorePair(kind_.kind(), record, direction); });
     }
 
     void chooseInbound() {
@@ -181,14 +185,17 @@ private:
             }
         } else if (!inbound_.empty()) {
             kind_.openForWriting();
+            db::RecordGroup group(context_.connection);
             for (std::size_t k = 0; k < inbound_.size(); ++k) {
-                // The record and its pair, whole or not at all.
-                db::Transaction transaction(context_.connection);
-                kind_.save(*inbound_[k]);
-                context_.mapping.StorePair(kind_.kind(), *inbound_[k], SyncDirection::ToOrganizer);
-                transaction.commit();
+                // The record and its pair, whole or not at all, in the same group.
+                group.write([&] {
+                    kind_.save(*inbound_[k]);
+                    context_.mapping.StorePair(kind_.kind(), *inbound_[k],
+                                               SyncDirection::ToOrganizer);
+                });
                 afterRecord(reporter, k, inbound_.size());
             }
+            group.finish();
         }
 
         if (context_.deleteRecords && context_.direction == SyncDirection::ToOrganizer) {
@@ -250,16 +257,19 @@ private:
                                     : context_.dryRun->replacedOnDevice);
             }
         } else {
+            db::RecordGroup group(context_.connection);
             for (std::size_t k = 0; k < outbound_.size(); ++k) {
-                // The pair follows its write at once, so that a run that ends in between
-                // loses at most this one pair, which the next run finds by equivalence.
+                // The pair follows its send into the open group, so that a run that ends in
+                // between loses at most the pairs of that group, which the next run finds
+                // again by equivalence.
                 if (kind_.send(*outbound_[k])) {
-                    storePair(*outbound_[k], SyncDirection::ToDevice);
+                    storePair(group, *outbound_[k], SyncDirection::ToDevice);
                 } else {
                     ++context_.failures.items;
                 }
                 afterRecord(reporter, k, outbound_.size());
             }
+            group.finish();
         }
 
         if (context_.deleteRecords && context_.direction == SyncDirection::ToDevice) {

@@ -7,8 +7,9 @@
 // Failures never pass for an empty side. A kind whose handheld list cannot be had writes and
 // prunes nothing. An item whose read failed keeps its pairs, and its counterpart is neither
 // deleted nor sent. A record the handheld did not store gets no pair. Each write is whole:
-// a record written into the organizer and its pair in one transaction; the pair of a record
-// sent to the handheld in one right after the send. Two items paired by equivalence that
+// a record written into the organizer and its pair in one level of a grouped transaction
+// (db::RecordGroup, which says what a kill can cost); the pair of a record sent to the
+// handheld right after the send, grouped the same way. Two items paired by equivalence that
 // had no pair get one, so that a later edit on either side travels as an edit.
 
 #include <cstddef>

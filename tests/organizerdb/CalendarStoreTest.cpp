@@ -383,3 +383,47 @@ TEST_F(CalendarStoreTest, DeletingAMasterLeavesItsExceptionRows) {
 }
 
 }  // namespace
+
+// The loader reads the exception rows of every series with one query; each series must get
+// what the query per series gives it: the same rows in the same order, placed in the series.
+TEST_F(CalendarStoreTest, LoadingAllSeriesGivesWhatReadingEachRowGives) {
+    const std::int64_t first = addMaster();
+    const std::int64_t second = addMaster();
+    const std::int64_t without = addMaster();
+    execute("update calendar set HasException = 'N' where id = ?1", {without});
+    // Interleaved, and one row whose owner reads as no integer id.
+    addException(second, "4", 3);
+    addException(first, "3", 2);
+    addException(second, "3", 1);
+    addException(first, "4", 1);
+    addException(without, "3", 1);
+    const std::int64_t stray = addException(first, "3", 4);
+    execute("update calendar set OwnerID = ?1 where id = ?2", {std::to_string(first) + "x", stray});
+
+    const auto apps = load();
+
+    db::Query rows(database->ADOConnection1);
+    rows.setText("select * from calendar where type is null and deleted is null");
+    rows.open();
+    db::Query aux(database->ADOConnection1);
+    ASSERT_EQ(apps.size(), rows.recordCount());
+    std::size_t exceptionsSeen = 0;
+    for (std::size_t i = 0; !rows.eof(); rows.next(), ++i) {
+        const auto expected = store->ReadAppointmentRow(rows, &aux);
+        SCOPED_TRACE(expected->recId);
+        EXPECT_EQ(apps[i]->recId, expected->recId);
+        EXPECT_EQ(apps[i]->hasExceptions, expected->hasExceptions);
+        ASSERT_EQ(apps[i]->exceptions.size(), expected->exceptions.size());
+        for (std::size_t e = 0; e < expected->exceptions.size(); ++e) {
+            const xAppointmentData& got = *apps[i]->exceptions[e];
+            const xAppointmentData& want = *expected->exceptions[e];
+            EXPECT_EQ(got.recId, want.recId);
+            EXPECT_EQ(got.recurrenceIndex, want.recurrenceIndex);
+            EXPECT_EQ(got.originalDate, want.originalDate);
+            EXPECT_EQ(got.start, want.start);
+            EXPECT_EQ(got.isDeletedOccurrence, want.isDeletedOccurrence);
+        }
+        exceptionsSeen += expected->exceptions.size();
+    }
+    EXPECT_EQ(exceptionsSeen, 4u);
+}

@@ -4,6 +4,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "OrganizerFile.h"
@@ -602,3 +604,127 @@ TEST_F(ContactsStoreTest, DeletesContactsAndOnlyTheirAttachments) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the catalogue query of a handheld field gives first: its type and id, or none.
+std::optional<std::pair<std::int64_t, std::int64_t>> firstDefinition(db::Connection& connection,
+                                                                      const std::string& name) {
+    db::Query query(connection);
+    query.setText(
+        "select FieldType, ID from contactsfieldslist where FieldName = ?1 collate nocase "
+        "order by ID");
+    query.setParameters({name});
+    query.open();
+    if (query.eof())
+        return std::nullopt;
+    return std::make_pair(query.integer("FieldType"), query.integer("ID"));
+}
+
+}  // namespace
+
+// The catalogue is looked up in memory; each name finds what the engine's own NOCASE query
+// finds: ASCII letters folded and nothing else, the lowest id of several, no blob, and NUL
+// ending the comparison but not the length.
+TEST_F(ContactsStoreTest, DeviceFieldsAreTypedAsTheCatalogueQueryTypesThem) {
+    execute("insert into contactsfieldslist (ID, FieldName, FieldType, Def) values "
+            "(900, 'pet name', 2, 'N'), (901, 'Pet Name', 0, 'Y'), (902, 'ÉCOLE', 1, 'N'), "
+            "(903, 'école', 3, 'N'), (904, cast('Blob Field' as blob), 1, 'N'), "
+            "(905, 'Tab' || char(0) || 'x', 4, 'N'), (899, 'ÉCOLE', 0, 'N')");
+    const std::vector<std::string> organizerNames = {
+        "PET NAME", "Pet Name", "pet name ", "École", "ÉCOLE", "école", "Blob Field",
+        std::string("TAB\0y", 5), std::string("tab\0", 4), "Business Phone", "Nothing"};
+    xAddrBookData contact;
+    for (std::size_t i = 0; i < organizerNames.size(); ++i) {
+        const std::string key = "AB_X" + std::to_string(i);
+        fieldMap.keys.push_back(key);
+        fieldMap.values.push_back(organizerNames[i]);
+        fieldMap.selected.push_back({key, -1});
+        store().AddDeviceField(contact, static_cast<std::int32_t>(i), key, "");
+    }
+
+    ASSERT_EQ(contact.fields.size(), organizerNames.size());
+    for (std::size_t i = 0; i < organizerNames.size(); ++i) {
+        SCOPED_TRACE(organizerNames[i]);
+        const auto expected = firstDefinition(database->ADOConnection1, organizerNames[i]);
+        EXPECT_EQ(contact.fields[i]->fieldType, expected ? expected->first : 0);
+        EXPECT_EQ(contact.fields[i]->fieldId, expected ? expected->second : 0);
+    }
+    // The table's own cases, so that the comparison above cannot pass by finding nothing.
+    const std::vector<std::int64_t> ids = {900, 900, 0,   899, 899, 903,
+                                           0,   905, 0,   catalogueId("Business Phone"), 0};
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(contact.fields[i]->fieldId, ids[i]) << organizerNames[i];
+}
+
+TEST_F(ContactsStoreTest, EachHandheldLoadReadsTheCatalogueAfresh) {
+    fieldMap.keys.push_back("AB_PET");
+    fieldMap.values.push_back("Pet");
+    fieldMap.selected.push_back({"AB_PET", -1});
+    store().ResolveFieldIds();
+    xAddrBookData before;
+    store().AddDeviceField(before, 0, "AB_PET", "Rex");
+    execute("insert into contactsfieldslist (ID, FieldName, FieldType, Def) values "
+            "(950, 'Pet', 1, 'Y')");
+
+    store().ResolveFieldIds();
+    xAddrBookData after;
+    store().AddDeviceField(after, 0, "AB_PET", "Rex");
+
+    EXPECT_EQ(before.fields[0]->fieldId, 0);
+    EXPECT_EQ(after.fields[0]->fieldId, 950);
+    EXPECT_EQ(after.fields[0]->stringValue, "Rex");
+}
+
+// The loader reads the fields of every contact with one query; each contact must come out
+// as the query per contact makes it: the same fields, values and order.
+TEST_F(ContactsStoreTest, LoadingAllContactsGivesWhatReadingEachRowGives) {
+    const auto ann = addContact("Ann", date(1980, 2, 29));
+    const auto bob = addContact("Bob");
+    const auto cid = addContact("Cid");
+    // Inserted out of order, with a tie of Rno broken by the row id.
+    addField(bob, 2, "Home Phone", 1, {}, std::string("555-2"), {});
+    addField(ann, 1, "Spouse", 0, std::string("Bo\r\nBob"), {}, {});
+    addField(ann, 0, "Anniversary", 4, {}, {}, date(2001, 2, 14));
+    addField(bob, 0, "Business Phone", 1, {}, std::string("555-1"), {});
+    addField(bob, 0, "First Name", 0, std::string("Bob"), {}, {});
+    addField(bob, 1, "Company", 0, std::string("not chosen"), {}, {});
+    addField(ann, 3, "Last Name", 0, {}, {}, {});  // no value: not read
+    addField(ann, 4, "E-mail", 1, {}, std::string("ann@example.org"), {});
+    execute("update ContactsFields set Deleted = 'Y' where ContentsString = '555-2'");
+    // An owner that no integer id equals belongs to no contact.
+    addField(cid, 5, "Spouse", 0, std::string("nobody's"), {}, {});
+    execute("update ContactsFields set OwnerID = ?1 where ContentsMemo = 'nobody''s'",
+            {std::to_string(cid) + "x"});
+    store().ResolveFieldIds();
+    database->q_addrbook.close();
+    database->q_addrbook.setText("select * from contacts order by ID desc");
+    database->q_addrbook.open();
+
+    const auto loaded = store().LoadOrganizerContacts({reporting, reporting});
+
+    db::Query rows(database->ADOConnection1);
+    rows.setText("select * from contacts order by ID desc");
+    rows.open();
+    db::Query aux(database->ADOConnection1);
+    ASSERT_EQ(loaded.size(), rows.recordCount());
+    std::size_t fieldsSeen = 0;
+    for (std::size_t i = 0; !rows.eof(); rows.next(), ++i) {
+        const auto expected = store().ReadContactRow(rows, aux);
+        SCOPED_TRACE(expected->name);
+        EXPECT_EQ(loaded[i]->recId, expected->recId);
+        EXPECT_EQ(loaded[i]->name, expected->name);
+        EXPECT_EQ(loaded[i]->birthday, expected->birthday);
+        ASSERT_EQ(loaded[i]->fields.size(), expected->fields.size());
+        for (std::size_t f = 0; f < expected->fields.size(); ++f) {
+            const xAddrBookField& got = *loaded[i]->fields[f];
+            const xAddrBookField& want = *expected->fields[f];
+            EXPECT_EQ(std::tie(got.ownerId, got.rno, got.fieldName, got.fieldType, got.fieldId,
+                               got.stringValue, got.dateValue, got.memoValue),
+                      std::tie(want.ownerId, want.rno, want.fieldName, want.fieldType,
+                               want.fieldId, want.stringValue, want.dateValue, want.memoValue));
+        }
+        fieldsSeen += expected->fields.size();
+    }
+    EXPECT_EQ(fieldsSeen, 5u);  // Ann's three with a value, Bob's two chosen
+}

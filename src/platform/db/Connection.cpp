@@ -167,6 +167,7 @@ void Connection::open() {
 }
 
 void Connection::close() {
+    dropCachedStatements();
     if (handle_ != nullptr) {
         sqlite3_close_v2(handle_);
         handle_ = nullptr;
@@ -225,7 +226,7 @@ void Connection::rollback() {
 }
 
 void Connection::execute(std::string_view sql, std::span<const Value> parameters) {
-    StatementPtr statement(prepare(sql, parameters), &sqlite3_finalize);
+    Statement statement = prepare(sql, parameters);
     int rc;
     while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
     }
@@ -237,24 +238,72 @@ DatabaseError Connection::errorFor(int resultCode) const {
     return errorFrom(handle_, resultCode, dataSource_);
 }
 
-sqlite3_stmt* Connection::prepare(std::string_view sql, std::span<const Value> parameters) const {
+Connection::Statement Connection::prepare(std::string_view sql,
+                                          std::span<const Value> parameters) const {
     if (handle_ == nullptr)
         throw DatabaseError(0, "The connection is not open.");
-    sqlite3_stmt* prepared = nullptr;
-    const char* tail = nullptr;
-    int rc =
-        sqlite3_prepare_v2(handle_, sql.data(), static_cast<int>(sql.size()), &prepared, &tail);
-    StatementPtr statement(prepared, &sqlite3_finalize);
-    if (rc != SQLITE_OK)
-        throw errorFor(rc);
-    if (statement == nullptr)
-        throw DatabaseError(0, "The statement text is empty.");
-    std::string rest(tail, sql.data() + sql.size());
-    if (!onlyBlanksAndSemicolons(rest.c_str())) {
-        throw DatabaseError(0, "The statement text holds more than one statement.");
+    Statement statement(nullptr, Recycler{this});
+    if (auto found = cacheIndex_.find(sql); found != cacheIndex_.end()) {
+        // Taken out while in use, so that the same text run again meanwhile gets its own.
+        statement.reset(found->second->statement);
+        cache_.erase(found->second);
+        cacheIndex_.erase(found);
+        sqlite3_reset(statement.get());
+        sqlite3_clear_bindings(statement.get());
+    } else {
+        sqlite3_stmt* prepared = nullptr;
+        const char* tail = nullptr;
+        int rc = sqlite3_prepare_v2(handle_, sql.data(), static_cast<int>(sql.size()), &prepared,
+                                    &tail);
+        StatementPtr fresh(prepared, &sqlite3_finalize);
+        if (rc != SQLITE_OK)
+            throw errorFor(rc);
+        if (fresh == nullptr)
+            throw DatabaseError(0, "The statement text is empty.");
+        std::string rest(tail, sql.data() + sql.size());
+        if (!onlyBlanksAndSemicolons(rest.c_str())) {
+            throw DatabaseError(0, "The statement text holds more than one statement.");
+        }
+        statement.reset(fresh.release());
     }
     bindAll(handle_, statement.get(), parameters, dataSource_);
-    return statement.release();
+    return statement;
+}
+
+void Connection::Recycler::operator()(sqlite3_stmt* statement) const {
+    connection->recycle(statement);
+}
+
+// A statement comes back reset, so that it holds no lock of the file and no row while it
+// waits, and with its values cleared, so that no bound text stays in memory.
+void Connection::recycle(sqlite3_stmt* statement) const {
+    if (statement == nullptr)
+        return;
+    if (handle_ == nullptr || sqlite3_db_handle(statement) != handle_) {
+        sqlite3_finalize(statement);
+        return;
+    }
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    const char* text = sqlite3_sql(statement);
+    if (text == nullptr || cacheIndex_.contains(text)) {
+        sqlite3_finalize(statement);
+        return;
+    }
+    cache_.push_front(Cached{text, statement});
+    cacheIndex_.emplace(cache_.front().sql, cache_.begin());
+    if (cache_.size() > kStatementCacheSize) {
+        cacheIndex_.erase(cache_.back().sql);
+        sqlite3_finalize(cache_.back().statement);
+        cache_.pop_back();
+    }
+}
+
+void Connection::dropCachedStatements() {
+    for (const Cached& cached : cache_)
+        sqlite3_finalize(cached.statement);
+    cacheIndex_.clear();
+    cache_.clear();
 }
 
 void Connection::createDatabase(const std::filesystem::path& path,

@@ -6,11 +6,15 @@
 // encrypted, and "not a database" then means a wrong or missing password (3031). A file
 // that another process holds locked at any step of the open gives 3045.
 
+#include <cstddef>
 #include <filesystem>
+#include <list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/db/DatabaseError.h"
@@ -41,7 +45,7 @@ public:
     bool isOpen() const { return handle_ != nullptr; }
 
     // Runs a statement that returns no rows; ?1, ?2, ... are bound to `parameters` in order.
-    // Each statement is its own durable write. Throws DatabaseError.
+    // Outside a transaction each statement is its own durable write. Throws DatabaseError.
     void execute(std::string_view sql, std::span<const Value> parameters = {});
 
     // Transactions nest: the outermost level takes the file's write lock when it begins, and
@@ -64,14 +68,30 @@ public:
     // For the layer's own queries.
     sqlite3* handle() const { return handle_; }
 
+    // How many prepared statements the connection keeps for reuse at most.
+    static constexpr std::size_t kStatementCacheSize = 64;
+    // How many it keeps now (for tests).
+    std::size_t cachedStatements() const { return cache_.size(); }
+
 private:
     friend class Query;
+    // Hands a statement back to the connection's cache when its user is done with it.
+    struct Recycler {
+        const Connection* connection = nullptr;
+        void operator()(sqlite3_stmt* statement) const;
+    };
+    using Statement = std::unique_ptr<sqlite3_stmt, Recycler>;
+
     // The error for an engine result code on this connection: its number, and the engine's
     // message (or the layer's own for a file in use).
     DatabaseError errorFor(int resultCode) const;
-    // One statement of `sql` prepared with `parameters` bound; the caller finalizes it.
-    // Refuses a text that holds more than one statement.
-    sqlite3_stmt* prepare(std::string_view sql, std::span<const Value> parameters) const;
+    // One statement of `sql` with `parameters` bound, ready to step from its first row:
+    // a statement of the same text kept from before (reset, its old values cleared) or a
+    // new one. Going out of scope hands it back. Refuses a text that holds more than one
+    // statement.
+    Statement prepare(std::string_view sql, std::span<const Value> parameters) const;
+    void recycle(sqlite3_stmt* statement) const;
+    void dropCachedStatements();
 
     std::string connectionText_;
     std::string dataSource_;
@@ -79,6 +99,15 @@ private:
     int depth_ = 0;
     // The queries on this connection, told of every commit and rollback.
     std::vector<Query*> queries_;
+    // Prepared statements not in use, by their exact text, the most recently used first.
+    // Preparing costs more than most of the statements a run repeats thousands of times;
+    // the cache is bounded because texts with id lists in them are seldom run twice.
+    struct Cached {
+        std::string sql;
+        sqlite3_stmt* statement;
+    };
+    mutable std::list<Cached> cache_;
+    mutable std::unordered_map<std::string_view, std::list<Cached>::iterator> cacheIndex_;
 };
 
 }  // namespace db

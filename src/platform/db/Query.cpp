@@ -308,7 +308,10 @@ void Query::setParameters(std::vector<Value> parameters) {
 
 void Query::open() {
     close();
-    StatementPtr statement(connection_.prepare(text_, parameters_), &sqlite3_finalize);
+    auto statement = connection_.prepare(text_, parameters_);
+    // The first step comes before the columns are read: a statement kept from before the
+    // schema changed is prepared afresh by it, and only then names the columns it now has.
+    int rc = sqlite3_step(statement.get());
     auto rows = std::make_unique<RowSet>();
     int columns = sqlite3_column_count(statement.get());
     for (int i = 0; i < columns; ++i) {
@@ -322,8 +325,7 @@ void Query::open() {
         rows->originColumns.emplace_back(
             textOrEmpty(sqlite3_column_origin_name(statement.get(), i)));
     }
-    int rc;
-    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(statement.get())) {
         RowSet::Row row;
         row.reserve(static_cast<std::size_t>(columns));
         for (int i = 0; i < columns; ++i)
@@ -531,7 +533,7 @@ void Query::post() {
     sql +=
         " FROM " + table + " WHERE " + quotedName(rows.originColumns[target.keyColumn]) + " = ?1";
     Value keyParameter[] = {key};
-    StatementPtr statement(connection_.prepare(sql, keyParameter), &sqlite3_finalize);
+    auto statement = connection_.prepare(sql, keyParameter);
     int rc = sqlite3_step(statement.get());
     if (rc != SQLITE_ROW) {
         if (rc != SQLITE_DONE)
