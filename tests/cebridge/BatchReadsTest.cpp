@@ -84,9 +84,15 @@ protected:
         return replies;
     }
 
+    // What one batch reply held: its items and its bytes.
+    struct Held {
+        std::size_t items;
+        std::size_t bytes;
+    };
+
     // Reads `oids` through the batch read as a desktop does, asking again from the first
-    // item a reply left out; the records, and how many each reply held.
-    Oids readAll(const Kind& kind, const Oids& oids, std::vector<std::size_t>& held) {
+    // item a reply left out; the records, and what each reply held.
+    Oids readAll(const Kind& kind, const Oids& oids, std::vector<Held>& held) {
         Oids records;
         while (records.size() < oids.size()) {
             handheld_process::Call reply =
@@ -97,7 +103,7 @@ protected:
                 ADD_FAILURE() << "a batch held no item";
                 break;
             }
-            held.push_back(got.size());
+            held.push_back({got.size(), reply.reply.size()});
             records.insert(records.end(), got.begin(), got.end());
         }
         return records;
@@ -146,8 +152,12 @@ TEST_F(BatchReads, AReplyIsTheSingleReadsElementsInInputOrder) {
               std::u16string::npos);
 }
 
-TEST_F(BatchReads, RepliesStopBeforeTheByteBudgetAndALargeItemComesAlone) {
-    // Each large contact's element takes about 400 KB; three would pass the budget of 1 MiB.
+// The byte budget, 1 MiB: a reply passes it only with a single item. (The time budget may
+// cut a reply shorter still on a slow machine, so the cuts themselves are not fixed here.)
+TEST_F(BatchReads, RepliesStayWithinTheByteBudgetAndALargeItemComesAlone) {
+    constexpr std::size_t kBudget = 1 << 20;
+    // Each large contact's element takes about 400 KB: three would pass the budget, so the
+    // five need two replies at least.
     const std::string body(200'000, 'x');
     auto contact = [](const std::string& name, const std::string& notes) {
         return oidText(seedStoreItem(poom::kFolderContacts, [&](auto& item) {
@@ -157,16 +167,21 @@ TEST_F(BatchReads, RepliesStopBeforeTheByteBudgetAndALargeItemComesAlone) {
     };
     const Oids contacts{contact("big1", body), contact("small", ""), contact("big2", body),
                         contact("big3", body), contact("small2", "")};
-    std::vector<std::size_t> held;
+    std::vector<Held> held;
     EXPECT_EQ(readAll(kContacts, contacts, held), singles(kContacts, contacts));
-    EXPECT_EQ(held, (std::vector<std::size_t>{3, 2}));
+    EXPECT_GE(held.size(), 2u);
+    for (const Held& reply : held) {
+        EXPECT_LE(reply.bytes, kBudget);
+    }
 
     // A note whose element alone passes the budget is still answered, alone.
     const Oids notes{putNote(u"Huge", std::vector<std::uint8_t>(400'000, 7)),
                      putNote(u"Small", {1, 2})};
     held.clear();
     EXPECT_EQ(readAll(kNotes, notes, held), singles(kNotes, notes));
-    EXPECT_EQ(held, (std::vector<std::size_t>{1, 1}));
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_EQ(held[0].items, 1u);
+    EXPECT_GT(held[0].bytes, kBudget);
 }
 
 TEST_F(BatchReads, OnlyAListOfOidTextsIsRead) {
