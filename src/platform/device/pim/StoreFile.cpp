@@ -97,22 +97,32 @@ private:
     sqlite3_stmt* statement_ = nullptr;
 };
 
-// Rolls back unless committed, so that a failed save leaves the store as it was.
+// Rolls back unless committed, so that a failed save leaves the store as it was. Inside a
+// group the write is a savepoint of the group's transaction, rolled back alone; a group
+// whose transaction SQLite has already ended (as it does after some I/O errors) fails the
+// write rather than letting it commit on its own.
 class Transaction {
 public:
-    explicit Transaction(sqlite3* db) : db_(db) { Statement(db, "BEGIN IMMEDIATE").run(); }
+    Transaction(sqlite3* db, bool inGroup) : db_(db), nested_(inGroup) {
+        if (nested_ && sqlite3_get_autocommit(db)) {
+            throw StoreError("the group's transaction has ended");
+        }
+        Statement(db, nested_ ? "SAVEPOINT item" : "BEGIN IMMEDIATE").run();
+    }
     ~Transaction() {
         if (db_) {
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_exec(db_, nested_ ? "ROLLBACK TO item; RELEASE item" : "ROLLBACK", nullptr,
+                         nullptr, nullptr);
         }
     }
     void commit() {
-        Statement(db_, "COMMIT").run();
+        Statement(db_, nested_ ? "RELEASE item" : "COMMIT").run();
         db_ = nullptr;
     }
 
 private:
     sqlite3* db_;
+    bool nested_;
 };
 
 // A value goes into the file with the storage class of its type, so that it reads back
@@ -150,7 +160,7 @@ common::HRESULT StoreFile::open(const std::filesystem::path& path,
         Statement tables(opened->db_, "SELECT count(*) FROM sqlite_master");
         tables.step();
         if (tables.integer(0) == 0) {
-            Transaction transaction(opened->db_);
+            Transaction transaction(opened->db_, false);
             if (!opened->execute(kSchema)) {
                 throw StoreError(opened->lastError_);
             }
@@ -183,6 +193,44 @@ void StoreFile::close() {
         sqlite3_close_v2(db_);
         db_ = nullptr;
     }
+}
+
+common::HRESULT StoreFile::beginGroup() {
+    if (common::FAILED(checkOpen())) {
+        return common::E_FAIL;
+    }
+    if (group_) {
+        return fail("a group is already open");
+    }
+    if (!execute("BEGIN IMMEDIATE")) {
+        return common::E_FAIL;
+    }
+    group_ = true;
+    return common::S_OK;
+}
+
+common::HRESULT StoreFile::commitGroup() {
+    if (!group_ || common::FAILED(checkOpen())) {
+        return fail("no group is open");
+    }
+    group_ = false;
+    if (sqlite3_get_autocommit(db_)) {
+        return fail("the group's transaction has ended");
+    }
+    if (!execute("COMMIT")) {
+        // A commit that could not take the store (busy) leaves the transaction open.
+        std::string why = lastError_;
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return fail(why);
+    }
+    return common::S_OK;
+}
+
+void StoreFile::abortGroup() {
+    if (group_ && db_ && !sqlite3_get_autocommit(db_)) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    group_ = false;
 }
 
 common::HRESULT StoreFile::fail(const std::string& what) {
@@ -357,7 +405,7 @@ common::HRESULT StoreFile::save(PimItem& item) {
         return common::E_FAIL;
     }
     try {
-        Transaction transaction(db_);
+        Transaction transaction(db_, group_);
         std::uint32_t oid = item.oid_;
         if (oid == 0) {
             Statement next(db_, "SELECT value FROM store_info WHERE name = 'next_oid'");
@@ -462,7 +510,7 @@ common::HRESULT StoreFile::remove(const PimItem& item) {
         return common::E_FAIL;
     }
     try {
-        Transaction transaction(db_);
+        Transaction transaction(db_, group_);
         const char* statements[] = {
             "DELETE FROM items WHERE oid = ?", "DELETE FROM item_values WHERE oid = ?",
             "DELETE FROM patterns WHERE oid = ?", "DELETE FROM exceptions WHERE oid = ?",
