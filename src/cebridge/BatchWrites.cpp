@@ -35,12 +35,11 @@ namespace {
 // Stores the record of the document the manager holds; see RecordStores.h.
 using StoreDocument = common::HRESULT (*)(const poom::Items& items, common::Oid& oid);
 
-// The markup of each record element of a batch input, in order; none unless the input is
+// The record elements of a batch input loaded in `xml`, in order; none unless the input is
 // a document of one "root" element whose children are `elementName` elements only, at
 // least one.
-std::optional<std::vector<std::u16string>> recordElementsOf(std::u16string_view input,
-                                                            std::u16string_view elementName) {
-    CXMLMgr& xml = xmlManager();
+std::optional<std::vector<XMLNode>> recordElementsOf(CXMLMgr& xml, std::u16string_view input,
+                                                     std::u16string_view elementName) {
     if (!xml.LoadXml(input)) {
         return std::nullopt;
     }
@@ -49,12 +48,12 @@ std::optional<std::vector<std::u16string>> recordElementsOf(std::u16string_view 
         xml.GetNextSibling(root)) {
         return std::nullopt;
     }
-    std::vector<std::u16string> elements;
+    std::vector<XMLNode> elements;
     for (XMLNode child = xml.GetFirstChild(root); child; child = xml.GetNextSibling(child)) {
         if (!xml.IsElement(child) || xml.GetNodeName(child) != elementName) {
             return std::nullopt;
         }
-        elements.push_back(xml.GetXml(child));
+        elements.push_back(child);
     }
     if (elements.empty()) {
         return std::nullopt;
@@ -62,9 +61,10 @@ std::optional<std::vector<std::u16string>> recordElementsOf(std::u16string_view 
     return elements;
 }
 
-// The frame of every batch write. Each element is loaded as a document of its own, the one
-// its single write would have received, since storing an item replaces the manager's
-// document.
+// The frame of every batch write. The input stays in a manager of its own; each element is
+// loaded into the library's manager as a document of its own, the one its single write
+// would have received, when it is started (storing an item replaces that manager's
+// document).
 common::HRESULT writeBatch(int folderId, const char16_t* elementName, DWORD cbInput,
                            const BYTE* pInput, DWORD* pcbOutput, BYTE** ppOutput,
                            StoreDocument store) {
@@ -73,8 +73,9 @@ common::HRESULT writeBatch(int folderId, const char16_t* elementName, DWORD cbIn
         return common::E_INVALIDARG;
     }
     const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
-    const std::optional<std::vector<std::u16string>> elements =
-        recordElementsOf(inputText(cbInput, pInput), elementName);
+    CXMLMgr input;
+    const std::optional<std::vector<XMLNode>> elements =
+        recordElementsOf(input, inputText(cbInput, pInput), elementName);
     if (!elements) {
         return common::E_INVALIDARG;
     }
@@ -89,14 +90,14 @@ common::HRESULT writeBatch(int folderId, const char16_t* elementName, DWORD cbIn
     }
     CXMLMgr& xml = xmlManager();
     std::vector<std::uint8_t> results;
-    for (const std::u16string& element : *elements) {
+    for (XMLNode element : *elements) {
         if (!results.empty() && std::chrono::steady_clock::now() - started >= kBatchTime) {
             break;
         }
-        // The markup came from a parsed document, so it parses again; should it not, the
+        // The markup comes from a parsed document, so it parses again; should it not, the
         // element is answered as a single write answers a text that is no document.
         BatchWriteResult result{common::E_INVALIDARG, 0};
-        if (xml.LoadXml(element)) {
+        if (xml.LoadXml(input.GetXml(element))) {
             result.status = store(items, result.oid);
         }
         appendBatchWriteResult(results, result);
