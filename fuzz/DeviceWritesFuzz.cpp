@@ -1,6 +1,7 @@
 // Feeds whole input buffers to the device library's writers in process, as the host calls
-// them: the first byte chooses WriteContact, WriteTask, WriteApp, WriteNote or SetNotesPath,
-// the rest is the desktop's input exactly as it came off the wire (any byte count, odd,
+// them: the first byte chooses WriteContact, WriteTask, WriteApp, WriteNote or SetNotesPath
+// (the first three also as the same input to their batch write, and their read-back document
+// through it), the rest is the desktop's input exactly as it came off the wire (any byte count, odd,
 // unterminated or empty). Every input meets the same handheld: a scratch device root in RAM,
 // put back between inputs to one stored contact, task and appointment and a notes folder
 // with one note, so that the store neither grows nor reaches a disk.
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "ScratchFolder.h"
+#include "cebridge/BatchWriteResults.h"
 #include "cebridge/Exports.h"
 #include "cebridge/xml/XMLMgr.h"
 #include "common/Wire.h"
@@ -45,14 +47,15 @@ struct Kind {
     Export read;
     Export list;
     Export readMany;
+    Export writeMany;  // none for notes
     const char16_t* element;
 };
 
 const Kind kKinds[] = {
-    {WriteContact, ReadContactByOid, ReadContactOidsList, ReadContactsByOids, u"contact"},
-    {WriteTask, ReadTaskByOid, ReadTaskOidsList, ReadTasksByOids, u"task"},
-    {WriteApp, ReadAppByOid, ReadAppOidsList, ReadAppsByOids, u"appointment"},
-    {WriteNote, ReadNoteByOid, ReadNotesOidList, ReadNotesByOids, u"note"},
+    {WriteContact, ReadContactByOid, ReadContactOidsList, ReadContactsByOids, WriteContacts, u"contact"},
+    {WriteTask, ReadTaskByOid, ReadTaskOidsList, ReadTasksByOids, WriteTasks, u"task"},
+    {WriteApp, ReadAppByOid, ReadAppOidsList, ReadAppsByOids, WriteApps, u"appointment"},
+    {WriteNote, ReadNoteByOid, ReadNotesOidList, ReadNotesByOids, nullptr, u"note"},
 };
 
 struct Call {
@@ -154,6 +157,25 @@ std::u16string withoutOid(std::u16string document, common::Oid oid) {
         document.replace(at, element.size(), u"<Oid/>");
     }
     return document;
+}
+
+// The kind's batch write given `input` as it came: a refusal stores nothing; a success
+// answers a whole number of 8-byte results, at least one, and the list grows by no more
+// than the results that stored an item.
+void checkBatchWrite(const Kind& kind, std::vector<std::uint8_t> input) {
+    const std::size_t before = oidsIn(call(kind.list, std::vector<std::uint8_t>{}).reply).size();
+    Call written = call(kind.writeMany, std::move(input));
+    const std::size_t after = oidsIn(call(kind.list, std::vector<std::uint8_t>{}).reply).size();
+    if (written.status != common::S_OK) {
+        if (!written.reply.empty() || after != before) {
+            std::abort();
+        }
+        return;
+    }
+    if (written.reply.empty() || written.reply.size() % 8 != 0 ||
+        after > before + written.reply.size() / 8) {
+        std::abort();
+    }
 }
 
 std::ostream& nowhere() {
@@ -276,16 +298,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const Kind& kind = kKinds[choice];
     std::optional<Stored> first = storeAndRead(kind, input, handheld.pristineCount(choice));
-    if (!first) {
+    if (first) {
+        // What the handheld answers for an item, written back, must store the same item: the
+        // desktop sends back what it read, and the two sides must agree on every character.
+        std::optional<Stored> second =
+            storeAndRead(kind, common::encodeWireText(first->document), first->count);
+        if (!second ||
+            withoutOid(second->document, second->oid) != withoutOid(first->document, first->oid)) {
+            std::abort();
+        }
+    }
+    if (kind.writeMany == nullptr) {
         return 0;
     }
-    // What the handheld answers for an item, written back, must store the same item: the
-    // desktop sends back what it read, and the two sides must agree on every character.
-    std::optional<Stored> second =
-        storeAndRead(kind, common::encodeWireText(first->document), first->count);
-    if (!second ||
-        withoutOid(second->document, second->oid) != withoutOid(first->document, first->oid)) {
-        std::abort();
+    if (first) {
+        // The same document through the batch write stores the same item.
+        Call written = call(kind.writeMany, u"<root>" + first->document + u"</root>");
+        auto results = cebridge::decodeBatchWriteResults(written.reply);
+        if (written.status != common::S_OK || !results || results->size() != 1 ||
+            (*results)[0].status != common::S_OK) {
+            std::abort();
+        }
+        const common::Oid oid = (*results)[0].oid;
+        Call read = call(kind.read, common::formatOid(oid));
+        if (withoutOid(common::decodeWireText(read.reply), oid) !=
+            withoutOid(first->document, first->oid)) {
+            std::abort();
+        }
     }
+    checkBatchWrite(kind, input);
     return 0;
 }

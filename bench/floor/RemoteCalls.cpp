@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "cebridge/BatchWriteResults.h"
 #include "common/Utf.h"
 #include "common/Wire.h"
 
@@ -13,24 +14,28 @@ struct Exports {
     std::u16string_view list;
     std::u16string_view readMany;
     std::u16string_view write;
+    std::u16string_view writeMany;  // none for notes, which a run writes one at a time
 };
 
 Exports exportsOf(Kind kind) {
     switch (kind) {
         case Kind::Contacts:
-            return {u"ReadContactOidsList", u"ReadContactsByOids", u"WriteContact"};
+            return {u"ReadContactOidsList", u"ReadContactsByOids", u"WriteContact", u"WriteContacts"};
         case Kind::Tasks:
-            return {u"ReadTaskOidsList", u"ReadTasksByOids", u"WriteTask"};
+            return {u"ReadTaskOidsList", u"ReadTasksByOids", u"WriteTask", u"WriteTasks"};
         case Kind::Calendar:
-            return {u"ReadAppOidsList", u"ReadAppsByOids", u"WriteApp"};
+            return {u"ReadAppOidsList", u"ReadAppsByOids", u"WriteApp", u"WriteApps"};
         case Kind::Notes:
-            return {u"ReadNotesOidList", u"ReadNotesByOids", u"WriteNote"};
+            return {u"ReadNotesOidList", u"ReadNotesByOids", u"WriteNote", {}};
     }
     return {};
 }
 
 // As many OIDs as a run's loader asks one batch read for.
 constexpr std::size_t kBatchOids = 2000;
+// As many records, and as many input bytes, as a run's batch send puts in one batch write.
+constexpr std::size_t kBatchRecords = 500;
+constexpr std::size_t kBatchInputBytes = 1u << 20;
 
 DeviceReply call(DeviceLink& link, std::u16string_view name,
                  std::optional<std::u16string_view> input, Traffic& traffic) {
@@ -133,12 +138,42 @@ void loadKind(DeviceLink& link, Kind kind, const std::string& notesFolder, bool 
             }
         }
     }
-    // The writes come after the whole load, as a run's do.
-    for (const std::u16string& document : documents) {
-        DeviceReply written = call(link, exports.write, document, traffic);
-        if (written.bytes.size() != 4) {
-            throw std::runtime_error("the handheld answered a write without an OID");
+    // The writes come after the whole load, as a run's do: through the kind's batch write,
+    // as many documents to a call as a run's batch send puts there, from the first one no
+    // reply has answered yet.
+    if (exports.writeMany.empty()) {
+        for (const std::u16string& document : documents) {
+            DeviceReply written = call(link, exports.write, document, traffic);
+            if (written.bytes.size() != 4) {
+                throw std::runtime_error("the handheld answered a write without an OID");
+            }
         }
+        return;
+    }
+    for (std::size_t position = 0; position < documents.size();) {
+        std::u16string input = u"<root>";
+        std::size_t count = 0;
+        for (std::size_t at = position; at < documents.size() && count < kBatchRecords;
+             ++at, ++count) {
+            if (count > 0 &&
+                2 * (input.size() + documents[at].size() + 8) > kBatchInputBytes) {
+                break;
+            }
+            input += documents[at];
+        }
+        input += u"</root>";
+        DeviceReply written = call(link, exports.writeMany, input, traffic);
+        const auto results = cebridge::decodeBatchWriteResults(written.bytes);
+        if (!results || results->empty() || results->size() > count) {
+            throw std::runtime_error("the handheld answered a batch write without its results");
+        }
+        for (const cebridge::BatchWriteResult& result : *results) {
+            if (result.status != common::S_OK) {
+                throw std::runtime_error("the handheld refused an item of a batch write: " +
+                                         link.MessageText(result.status));
+            }
+        }
+        position += results->size();
     }
 }
 

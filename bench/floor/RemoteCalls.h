@@ -1,8 +1,9 @@
 #pragma once
 // The floor of a run's handheld traffic: the calls a run makes to load the kinds (each
 // kind's list, then its items through the batch reads as a run asks for them, over the real
-// remote-call connection to the real handheld host), and for a first run also one write per item going the other way, each
-// carrying a document of an item's size. Nothing is converted into records and nothing is
+// remote-call connection to the real handheld host), and for a first run also the writes
+// going the other way, a document of an item's size for each item, through the batch writes
+// as a run's batch sends make them (notes one at a time). Nothing is converted into records and nothing is
 // paired: what is left is what no synchronizer can avoid.
 
 #include <cstddef>

@@ -8,6 +8,7 @@
 #include "cebridge/DeviceDates.h"
 #include "cebridge/Exports.h"
 #include "cebridge/Frame.h"
+#include "cebridge/RecordStores.h"
 #include "cebridge/Recurrence.h"
 #include "common/ExchangeNames.h"
 
@@ -92,6 +93,29 @@ void WriteAppointmentChildren(poom::PimItem& item, XMLNode parent, bool inExcept
     }
 }
 
+common::HRESULT storeAppointmentDocument(const poom::Items& items, common::Oid& oid) {
+    oid = 0;
+    CXMLMgr& xml = xmlManager();
+    XMLNode document = xml.GetDocument();
+    std::optional<poom::PimItem> appointment;
+    common::HRESULT status = findOrAdd(items, document, appointment);
+    if (common::FAILED(status) || !appointment) {
+        return common::FAILED(status) ? status : common::E_FAIL;
+    }
+    if (XMLNode element = document ? xml.GetFirstChild(document) : XMLNode()) {
+        ApplyAppointmentChildren(element, *appointment);
+    }
+    auto writeChildren = [](poom::PimItem& item, XMLNode root) {
+        WriteAppointmentChildren(item, root, false);
+    };
+    status = fitsInReply(xmlname::appointment, *appointment, writeChildren) ? appointment->Save()
+                                                                           : common::E_OUTOFMEMORY;
+    if (common::SUCCEEDED(status)) {
+        oid = appointment->Oid();
+    }
+    return status;
+}
+
 }  // namespace cebridge
 
 using namespace cebridge;
@@ -124,27 +148,15 @@ CEBRIDGE_FUNCTION(WriteApp) {
         return common::E_INVALIDARG;
     }
     StoreSession session(poom::kFolderCalendar);
-    XMLNode document = xml.GetDocument();
-    std::optional<poom::PimItem> appointment;
+    common::Oid oid = 0;
     common::HRESULT status = session.status();
     if (common::SUCCEEDED(status)) {
-        status = findOrAdd(session.items(), document, appointment);
-    }
-    if (common::SUCCEEDED(status) && appointment) {
-        if (XMLNode element = document ? xml.GetFirstChild(document) : XMLNode()) {
-            ApplyAppointmentChildren(element, *appointment);
-        }
-        auto writeChildren = [](poom::PimItem& item, XMLNode root) {
-            WriteAppointmentChildren(item, root, false);
-        };
-        status = fitsInReply(xmlname::appointment, *appointment, writeChildren)
-                     ? appointment->Save()
-                     : common::E_OUTOFMEMORY;
+        status = storeAppointmentDocument(session.items(), oid);
     }
     // An appointment that was not stored answers OID 0 with the store's failure.
-    bool stored = common::SUCCEEDED(status) && appointment;
-    common::HRESULT replied = replyOid(stored ? appointment->Oid() : 0, pcbOutput, ppOutput);
-    return stored ? replied : (common::FAILED(status) ? status : common::E_FAIL);
+    bool stored = common::SUCCEEDED(status);
+    common::HRESULT replied = replyOid(oid, pcbOutput, ppOutput);
+    return stored ? replied : status;
 }
 
 CEBRIDGE_FUNCTION(DeleteAppByOid) {

@@ -13,6 +13,7 @@
 #include "cebridge/DeviceDates.h"
 #include "cebridge/Exports.h"
 #include "cebridge/Frame.h"
+#include "cebridge/RecordStores.h"
 #include "cebridge/RecordWriters.h"
 #include "common/ExchangeNames.h"
 #include "common/Utf.h"
@@ -87,6 +88,35 @@ void writeContactChildren(poom::PimItem& contact, XMLNode root) {
     }
 }
 
+common::HRESULT storeContactDocument(const poom::Items& items, XMLNode element, common::Oid& oid) {
+    oid = 0;
+    CXMLMgr& xml = xmlManager();
+    std::u16string oidText = oidTextOf(xml, element);
+    std::optional<poom::PimItem> contact;
+    common::HRESULT status = common::S_OK;
+    if (oidText != u"0") {
+        status = findByOid(items, oidText, contact);
+    }
+    if (contact) {
+        clearTexts(*contact);
+    } else {
+        status = items.Add(contact);
+    }
+    if (common::FAILED(status) || !contact) {
+        return common::FAILED(status) ? status : common::E_FAIL;
+    }
+
+    applyChildren(xml, element, *contact);
+    // A contact the desktop could never read back is not stored; one the store would not
+    // keep must not be reported as stored.
+    status = fitsInReply(xmlname::contact, *contact, writeContactChildren) ? contact->Save()
+                                                                           : common::E_OUTOFMEMORY;
+    if (common::SUCCEEDED(status)) {
+        oid = contact->Oid();
+    }
+    return status;
+}
+
 }  // namespace cebridge
 
 using namespace cebridge;
@@ -122,32 +152,13 @@ CEBRIDGE_FUNCTION(WriteContact) {
         return session.status();
     }
 
-    std::u16string oidText = oidTextOf(xml, element);
-    std::optional<poom::PimItem> contact;
-    common::HRESULT status = common::S_OK;
-    if (oidText != u"0") {
-        status = findByOid(session.items(), oidText, contact);
-    }
-    if (contact) {
-        clearTexts(*contact);
-    } else {
-        status = session.items().Add(contact);
-    }
-    if (common::FAILED(status) || !contact) {
-        replyOid(0, pcbOutput, ppOutput);
-        return common::FAILED(status) ? status : common::E_FAIL;
-    }
-
-    applyChildren(xml, element, *contact);
-    // A contact the desktop could never read back is not stored; one the store would not
-    // keep must not be reported as stored.
-    status = fitsInReply(xmlname::contact, *contact, writeContactChildren) ? contact->Save()
-                                                                           : common::E_OUTOFMEMORY;
+    common::Oid oid = 0;
+    common::HRESULT status = storeContactDocument(session.items(), element, oid);
     if (common::FAILED(status)) {
         replyOid(0, pcbOutput, ppOutput);
         return status;
     }
-    common::HRESULT replied = replyOid(contact->Oid(), pcbOutput, ppOutput);
+    common::HRESULT replied = replyOid(oid, pcbOutput, ppOutput);
     return common::FAILED(replied) ? replied : status;
 }
 

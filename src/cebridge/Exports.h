@@ -1,8 +1,9 @@
 #pragma once
 // The functions that the desktop calls on the handheld through the remote-call service: the
-// seventeen that every handheld's library has, and the four batch reads that answer many
-// items of a kind in one call (a desktop falls back to the single reads on a handheld whose
-// library does not have them). Each has the shape the host calls:
+// seventeen that every handheld's library has, the four batch reads that answer many
+// items of a kind in one call, and the three batch writes that store many records of a kind
+// in one call and one store transaction (a desktop falls back to the single calls on a
+// handheld whose library does not have them). Each has the shape the host calls:
 //     HRESULT Export(DWORD cbInput, BYTE* pInput, DWORD* pcbOutput, BYTE** ppOutput,
 //                    void* pStream);
 // The input is the desktop's UTF-16 text with its terminating zero, counted in cbInput, and
@@ -55,8 +56,14 @@ common::HRESULT guardExport(const char* name, ExportBody body, DWORD cbInput, BY
 #define CEBRIDGE_BATCH_EXPORT_NAMES(X) \
     X(ReadContactsByOids) X(ReadTasksByOids) X(ReadAppsByOids) X(ReadNotesByOids)
 
+// The batch writes (BatchWrites.cpp): the input is one "root" document of the record elements
+// the single writes take, the reply a status and an OID per record handled
+// (BatchWriteResults.h). WriteTasks also deletes, per element, the task its "Oid" names first.
+#define CEBRIDGE_BATCH_WRITE_EXPORT_NAMES(X) X(WriteContacts) X(WriteTasks) X(WriteApps)
+
 // Every export of the library.
-#define CEBRIDGE_EXPORT_NAMES(X) CEBRIDGE_SINGLE_EXPORT_NAMES(X) CEBRIDGE_BATCH_EXPORT_NAMES(X)
+#define CEBRIDGE_EXPORT_NAMES(X) \
+    CEBRIDGE_SINGLE_EXPORT_NAMES(X) CEBRIDGE_BATCH_EXPORT_NAMES(X) CEBRIDGE_BATCH_WRITE_EXPORT_NAMES(X)
 
 #define CEBRIDGE_DECLARE(name) CEBRIDGE_EXPORT CEBRIDGE_SIGNATURE(name);
 CEBRIDGE_EXPORT_NAMES(CEBRIDGE_DECLARE)

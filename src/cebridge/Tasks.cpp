@@ -7,8 +7,9 @@
 #include "cebridge/DeviceDates.h"
 #include "cebridge/Exports.h"
 #include "cebridge/Frame.h"
-#include "cebridge/Recurrence.h"
+#include "cebridge/RecordStores.h"
 #include "cebridge/RecordWriters.h"
+#include "cebridge/Recurrence.h"
 #include "common/ExchangeNames.h"
 
 namespace cebridge {
@@ -89,6 +90,25 @@ void writeTaskChildren(poom::PimItem& task, XMLNode parent) {
     }
 }
 
+common::HRESULT storeTaskDocument(const poom::Items& items, common::Oid& oid) {
+    oid = 0;
+    CXMLMgr& xml = xmlManager();
+    std::optional<poom::PimItem> task;
+    common::HRESULT status = items.Add(task);
+    if (common::FAILED(status) || !task) {
+        return common::FAILED(status) ? status : common::E_FAIL;
+    }
+    if (XMLNode element = xml.GetFirstChild(xml.GetDocument())) {
+        applyTaskChildren(element, *task);
+    }
+    status = fitsInReply(xmlname::task, *task, writeTaskChildren) ? task->Save()
+                                                                   : common::E_OUTOFMEMORY;
+    if (common::SUCCEEDED(status)) {
+        oid = task->Oid();
+    }
+    return status;
+}
+
 }  // namespace cebridge
 
 using namespace cebridge;
@@ -119,22 +139,15 @@ CEBRIDGE_FUNCTION(WriteTask) {
         return common::E_INVALIDARG;
     }
     StoreSession session(poom::kFolderTasks);
-    std::optional<poom::PimItem> task;
+    common::Oid oid = 0;
     common::HRESULT status = session.status();
     if (common::SUCCEEDED(status)) {
-        status = session.items().Add(task);
-    }
-    if (common::SUCCEEDED(status) && task) {
-        if (XMLNode element = xml.GetFirstChild(xml.GetDocument())) {
-            applyTaskChildren(element, *task);
-        }
-        status = fitsInReply(xmlname::task, *task, writeTaskChildren) ? task->Save()
-                                                                       : common::E_OUTOFMEMORY;
+        status = storeTaskDocument(session.items(), oid);
     }
     // A task that was not stored answers OID 0 with the store's failure, never success.
-    bool stored = common::SUCCEEDED(status) && task;
-    common::HRESULT replied = replyOid(stored ? task->Oid() : 0, pcbOutput, ppOutput);
-    return stored ? replied : (common::FAILED(status) ? status : common::E_FAIL);
+    bool stored = common::SUCCEEDED(status);
+    common::HRESULT replied = replyOid(oid, pcbOutput, ppOutput);
+    return stored ? replied : status;
 }
 
 CEBRIDGE_FUNCTION(DeleteTaskByOid) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "cebridge/BatchWriteResults.h"
 #include "common/AsciiCase.h"
 #include "common/ExchangeNames.h"
 #include "common/Utf.h"
@@ -85,30 +86,222 @@ constexpr std::u16string_view kNoteExtension = u".pwi";
 
 }  // namespace
 
-bool sendContact(DeviceLink& link, CXMLMgr& xml, xAddrBookData& contact,
-                 const IsFieldSelected& isSelected, win::MessageBoxes& boxes) {
-    std::u16string document = buildDocument(xml, xmlname::contact, [&](XMLNode root) {
+namespace {
+
+// Each kind's document, as its single send and its batch send build it: one per record.
+std::u16string contactDocument(CXMLMgr& xml, xAddrBookData& contact,
+                               const IsFieldSelected& isSelected, win::MessageBoxes& boxes) {
+    return buildDocument(xml, xmlname::contact, [&](XMLNode root) {
         writeContactDocument(xml, contact, root, isSelected, boxes);
     });
+}
+
+std::u16string taskDocument(CXMLMgr& xml, xTaskData& task) {
+    return buildDocument(xml, xmlname::task,
+                         [&](XMLNode root) { writeTaskDocument(xml, task, root); });
+}
+
+std::u16string appointmentDocument(CXMLMgr& xml, xAppointmentData& appointment) {
+    return buildDocument(xml, xmlname::appointment, [&](XMLNode root) {
+        writeAppointmentDocument(xml, appointment, root);
+    });
+}
+
+// Each kind's single send of a record's built document.
+bool writeContact(DeviceLink& link, const std::u16string& document, xAddrBookData& contact) {
     // The handheld updates the contact of the document's "Oid" itself, or adds one.
     return write(link, RecordKind::Contacts, u"WriteContact", document, contact, contact.name);
 }
 
-bool sendTask(DeviceLink& link, CXMLMgr& xml, xTaskData& task) {
-    std::u16string document = buildDocument(
-        xml, xmlname::task, [&](XMLNode root) { writeTaskDocument(xml, task, root); });
+bool writeTask(DeviceLink& link, const std::u16string& document, xTaskData& task) {
     // The handheld writes every task as a new one, so the old one goes first; a task it does
     // not have is simply not deleted, which is why the answer does not matter.
     link.InvokeDevice(u"DeleteTaskByOid", common::formatOid(task.oid));
     return write(link, RecordKind::Tasks, u"WriteTask", document, task, task.title);
 }
 
-bool sendAppointment(DeviceLink& link, CXMLMgr& xml, xAppointmentData& appointment) {
-    std::u16string document = buildDocument(xml, xmlname::appointment, [&](XMLNode root) {
-        writeAppointmentDocument(xml, appointment, root);
-    });
+bool writeAppointment(DeviceLink& link, const std::u16string& document,
+                      xAppointmentData& appointment) {
     return write(link, RecordKind::Appointments, u"WriteApp", document, appointment,
                  appointment.title);
+}
+
+// What a handheld whose device library has no batch writes answers for one.
+constexpr common::HRESULT kNoSuchExport = common::HRESULT_FROM_WIN32(common::ERROR_PROC_NOT_FOUND);
+
+// The most one batch write carries: at most kBatchRecords records, and no more than
+// kBatchInputBytes of input unless a single record is larger alone. The handheld answers
+// as many as it handles within its time budget.
+constexpr std::size_t kBatchRecords = 500;
+constexpr std::size_t kBatchInputBytes = 1u << 20;
+constexpr std::u16string_view kBatchOpen = u"<root>";
+constexpr std::u16string_view kBatchClose = u"</root>";
+
+// The bytes of an input of `characters` characters: UTF-16 and its terminating zero.
+constexpr std::size_t inputBytes(std::size_t characters) {
+    return 2 * (characters + 1);
+}
+
+// The loop of every batch send: the records in order, as many to a call as the budget
+// allows, from the first record no reply has answered yet. A record's document is built
+// once, as its single send builds it (a contact's may show a box), and sent as built
+// whichever way it goes. A call that fails as a whole, or answers no well-formed results,
+// has its records sent singly, which gives each its single send's answer and log line; a
+// handheld without the batch export gets the rest, and every later group, singly.
+template <typename Record>
+class BatchSend {
+public:
+    using BuildDocument = std::function<std::u16string(Record&)>;
+    using WriteOne = bool (*)(DeviceLink&, const std::u16string&, Record&);
+
+    BatchSend(DeviceLink& link, RecordKind kind, std::u16string_view batchExport,
+              std::span<Record* const> records, DeviceWriteBatches& batches,
+              BuildDocument build, WriteOne writeOne)
+        : link_(link),
+          kind_(kind),
+          batchExport_(batchExport),
+          records_(records),
+          batches_(batches),
+          build_(std::move(build)),
+          writeOne_(writeOne),
+          documents_(records.size()),
+          stored_(records.size(), false) {}
+
+    std::vector<bool> run() {
+        while (position_ < records_.size()) {
+            if (!batches_.available) {
+                sendSingly(1);
+            } else {
+                sendBatch();
+            }
+        }
+        return std::move(stored_);
+    }
+
+private:
+    const std::u16string& document(std::size_t at) {
+        if (!documents_[at]) {
+            documents_[at] = build_(*records_[at]);
+        }
+        return *documents_[at];
+    }
+
+    void sendBatch() {
+        std::u16string input(kBatchOpen);
+        std::size_t count = 0;
+        for (std::size_t at = position_; at < records_.size() && count < kBatchRecords;
+             ++at, ++count) {
+            const std::u16string& next = document(at);
+            if (count > 0 &&
+                inputBytes(input.size() + next.size() + kBatchClose.size()) > kBatchInputBytes) {
+                break;
+            }
+            input += next;
+        }
+        input += kBatchClose;
+        DeviceReply reply = link_.InvokeDevice(batchExport_, input);
+        if (reply.status == kNoSuchExport) {
+            batches_.available = false;
+            return;
+        }
+        std::optional<std::vector<cebridge::BatchWriteResult>> results;
+        if (reply.succeeded()) {
+            results = cebridge::decodeBatchWriteResults(reply.bytes);
+        }
+        if (!results || results->empty() || results->size() > count) {
+            sendSingly(count);
+            return;
+        }
+        for (const cebridge::BatchWriteResult& result : *results) {
+            Record& record = *records_[position_];
+            if (result.status == common::S_OK) {
+                record.oid = result.oid;
+                stored_[position_] = true;
+            } else {
+                reportNotWritten(link_, kind_, record.recId, titleOf(record),
+                                 link_.MessageText(result.status));
+            }
+            finish();
+        }
+    }
+
+    void sendSingly(std::size_t count) {
+        for (std::size_t sent = 0; sent < count; ++sent) {
+            stored_[position_] = writeOne_(link_, document(position_), *records_[position_]);
+            finish();
+        }
+    }
+
+    // The record at position_ is answered: its document goes, and the next comes.
+    void finish() {
+        documents_[position_].reset();
+        ++position_;
+    }
+
+    static std::string_view titleOf(const xAddrBookData& contact) { return contact.name; }
+    static std::string_view titleOf(const xTaskData& task) { return task.title; }
+    static std::string_view titleOf(const xAppointmentData& appointment) {
+        return appointment.title;
+    }
+
+    DeviceLink& link_;
+    RecordKind kind_;
+    std::u16string_view batchExport_;
+    std::span<Record* const> records_;
+    DeviceWriteBatches& batches_;
+    BuildDocument build_;
+    WriteOne writeOne_;
+    std::vector<std::optional<std::u16string>> documents_;
+    std::vector<bool> stored_;
+    std::size_t position_ = 0;
+};
+
+}  // namespace
+
+bool sendContact(DeviceLink& link, CXMLMgr& xml, xAddrBookData& contact,
+                 const IsFieldSelected& isSelected, win::MessageBoxes& boxes) {
+    return writeContact(link, contactDocument(xml, contact, isSelected, boxes), contact);
+}
+
+bool sendTask(DeviceLink& link, CXMLMgr& xml, xTaskData& task) {
+    return writeTask(link, taskDocument(xml, task), task);
+}
+
+bool sendAppointment(DeviceLink& link, CXMLMgr& xml, xAppointmentData& appointment) {
+    return writeAppointment(link, appointmentDocument(xml, appointment), appointment);
+}
+
+std::vector<bool> sendContacts(DeviceLink& link, CXMLMgr& xml,
+                               std::span<xAddrBookData* const> contacts,
+                               const IsFieldSelected& isSelected, win::MessageBoxes& boxes,
+                               DeviceWriteBatches& batches) {
+    return BatchSend<xAddrBookData>(
+               link, RecordKind::Contacts, u"WriteContacts", contacts, batches,
+               [&](xAddrBookData& contact) {
+                   return contactDocument(xml, contact, isSelected, boxes);
+               },
+               writeContact)
+        .run();
+}
+
+std::vector<bool> sendTasks(DeviceLink& link, CXMLMgr& xml, std::span<xTaskData* const> tasks,
+                            DeviceWriteBatches& batches) {
+    return BatchSend<xTaskData>(link, RecordKind::Tasks, u"WriteTasks", tasks, batches,
+                                [&](xTaskData& task) { return taskDocument(xml, task); },
+                                writeTask)
+        .run();
+}
+
+std::vector<bool> sendAppointments(DeviceLink& link, CXMLMgr& xml,
+                                   std::span<xAppointmentData* const> appointments,
+                                   DeviceWriteBatches& batches) {
+    return BatchSend<xAppointmentData>(
+               link, RecordKind::Appointments, u"WriteApps", appointments, batches,
+               [&](xAppointmentData& appointment) {
+                   return appointmentDocument(xml, appointment);
+               },
+               writeAppointment)
+        .run();
 }
 
 void NoteNames::add(std::string_view name, common::Oid oid) {

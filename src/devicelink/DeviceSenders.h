@@ -1,16 +1,20 @@
 #pragma once
-// Writing one record to the handheld: the kind's document built with the run's document
-// manager and sent to the kind's write export. Every send answers whether the handheld
-// stored the record: true with the record's `oid` set to the OID the handheld answered, false
-// with the record as it was and one line in the log naming the kind and the record. A write
-// counts only when its export succeeded and answered the four bytes of an OID.
+// Writing records to the handheld: the kind's document built with the run's document
+// manager and sent to the kind's write export, one record per call or many per call through
+// the kind's batch write. Every send answers whether the handheld stored the record: true
+// with the record's `oid` set to the OID the handheld answered, false with the record as it
+// was and one line in the log naming the kind and the record. A write counts only when its
+// export succeeded and answered the four bytes of an OID (for a batch, its record's result
+// succeeded).
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "cebridge/xml/XMLMgr.h"
 #include "common/Wire.h"
@@ -30,6 +34,33 @@ bool sendTask(DeviceLink& link, CXMLMgr& xml, xTaskData& task);
 
 // Updates the handheld's appointment of the record's OID, or adds one.
 bool sendAppointment(DeviceLink& link, CXMLMgr& xml, xAppointmentData& appointment);
+
+// Whether the handheld's library has the batch writes: true until a batch write meets one
+// that has not (an older handheld), after which every batch send of the link's run goes
+// record by record. One for each link and run.
+struct DeviceWriteBatches {
+    bool available = true;
+};
+
+// The batch sends: the records in order, many to a call through WriteContacts, WriteTasks
+// and WriteApps (at most 500 records or 1 MiB of input per call, and the handheld stores
+// those it can within its time budget in one store transaction; the rest go in further
+// calls). The answer holds, for each record, what its single send above would have
+// answered, with the same effects on the record and the same log line for one not stored;
+// each record's document is built once, as its single send builds it. A batch call that
+// fails as a whole has its records sent by the single sends; a handheld without the batch
+// writes gets every record by the single sends.
+std::vector<bool> sendContacts(DeviceLink& link, CXMLMgr& xml,
+                               std::span<xAddrBookData* const> contacts,
+                               const IsFieldSelected& isSelected, win::MessageBoxes& boxes,
+                               DeviceWriteBatches& batches);
+// For each task, what sendTask does: the task of its OID deleted, then the record written
+// as a new task.
+std::vector<bool> sendTasks(DeviceLink& link, CXMLMgr& xml, std::span<xTaskData* const> tasks,
+                            DeviceWriteBatches& batches);
+std::vector<bool> sendAppointments(DeviceLink& link, CXMLMgr& xml,
+                                   std::span<xAppointmentData* const> appointments,
+                                   DeviceWriteBatches& batches);
 
 // The handheld's notes by the names of their files, which its file system tells apart
 // without regard to case, so that a note written there never takes the place of another.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -89,8 +90,7 @@ public:
             return ended;
         }
         RecordList<Record> deviceList = std::move(loaded->records);
-        const std::unordered_set<std::int32_t> unread(loaded->unread.begin(),
-                                                       loaded->unread.end());
+        const std::unordered_set<std::int32_t> unread(loaded->unread.begin(), loaded->unread.end());
         context_.failures.items += unread.size();
         reporter.log.appendLine("Loading " + label + " from Quillery...");
         RecordList<Record> organizerList = kind_.loadOrganizer();
@@ -257,17 +257,24 @@ private:
                                     : context_.dryRun->replacedOnDevice);
             }
         } else {
+            // Records go out a group's worth at a time (the handheld takes many per call),
+            // and their pairs follow into one group, so that a run that ends in between loses
+            // at most the pairs of that group, which the next run finds again by equivalence.
             db::RecordGroup group(context_.connection);
-            for (std::size_t k = 0; k < outbound_.size(); ++k) {
-                // The pair follows its send into the open group, so that a run that ends in
-                // between loses at most the pairs of that group, which the next run finds
-                // again by equivalence.
-                if (kind_.send(*outbound_[k])) {
-                    storePair(group, *outbound_[k], SyncDirection::ToDevice);
-                } else {
-                    ++context_.failures.items;
+            const std::span<Record* const> records(outbound_);
+            for (std::size_t first = 0; first < records.size();
+                 first += db::RecordGroup::kRecords) {
+                const std::span<Record* const> part = records.subspan(
+                    first, std::min(db::RecordGroup::kRecords, records.size() - first));
+                const std::vector<bool> stored = kind_.send(part);
+                for (std::size_t k = 0; k < part.size(); ++k) {
+                    if (k < stored.size() && stored[k]) {
+                        storePair(group, *part[k], SyncDirection::ToDevice);
+                    } else {
+                        ++context_.failures.items;
+                    }
+                    afterRecord(reporter, first + k, records.size());
                 }
-                afterRecord(reporter, k, outbound_.size());
             }
             group.finish();
         }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "convert/Kinds.h"
 #include "convert/Records.h"
@@ -39,7 +40,8 @@ public:
     // Deletes these organizer records with their attachments.
     virtual void deleteRows(std::span<const std::int32_t> ids) = 0;
 
-    // Writes an organizer record to the handheld and gives it the handheld's OID; false,
-    // with the failure in the log, when the handheld did not store it.
-    virtual bool send(Record& record) = 0;
+    // Writes organizer records to the handheld, in order, and gives each one it stored the
+    // handheld's OID; answers for each whether it was stored (a failure is in the log). The
+    // kinds that can send many records in one call do.
+    virtual std::vector<bool> send(std::span<Record* const> records) = 0;
 };

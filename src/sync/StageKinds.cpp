@@ -17,8 +17,8 @@ NotesKind::NotesKind(KindContext context, NotesStore& store, RichTextConverter& 
 std::optional<std::string> NotesKind::cannotRun() {
     if (ink_.available())
         return std::nullopt;
-    return "Notes are not synchronized: the ink converter (" +
-           std::string(kRichInkLibraryName) + ") cannot be loaded";
+    return "Notes are not synchronized: the ink converter (" + std::string(kRichInkLibraryName) +
+           ") cannot be loaded";
 }
 std::optional<DeviceItems<xNoteData>> NotesKind::loadDevice() {
     auto loaded =
@@ -44,8 +44,12 @@ void NotesKind::save(xNoteData& item) {
 void NotesKind::deleteRows(std::span<const std::int32_t> ids) {
     store_.DeleteNoteRows(ids);
 }
-bool NotesKind::send(xNoteData& record) {
-    return sendNote(context_.link, context_.xml, record, ink_, names_);
+std::vector<bool> NotesKind::send(std::span<xNoteData* const> records) {
+    std::vector<bool> stored;
+    stored.reserve(records.size());
+    for (xNoteData* note : records)
+        stored.push_back(sendNote(context_.link, context_.xml, *note, ink_, names_));
+    return stored;
 }
 
 TasksKind::TasksKind(KindContext context, TasksStore& store)
@@ -69,8 +73,8 @@ void TasksKind::save(xTaskData& item) {
 void TasksKind::deleteRows(std::span<const std::int32_t> ids) {
     store_.DeleteTaskRows(ids);
 }
-bool TasksKind::send(xTaskData& record) {
-    return sendTask(context_.link, context_.xml, record);
+std::vector<bool> TasksKind::send(std::span<xTaskData* const> records) {
+    return sendTasks(context_.link, context_.xml, records, context_.writeBatches);
 }
 
 CalendarKind::CalendarKind(KindContext context, CalendarStore& store)
@@ -94,8 +98,8 @@ void CalendarKind::save(xAppointmentData& item) {
 void CalendarKind::deleteRows(std::span<const std::int32_t> ids) {
     store_.DeleteAppointmentRows(ids);
 }
-bool CalendarKind::send(xAppointmentData& record) {
-    return sendAppointment(context_.link, context_.xml, record);
+std::vector<bool> CalendarKind::send(std::span<xAppointmentData* const> records) {
+    return sendAppointments(context_.link, context_.xml, records, context_.writeBatches);
 }
 
 ContactsKind::ContactsKind(KindContext context, ContactsStore& store, const FieldMap& fieldMap)
@@ -129,9 +133,9 @@ void ContactsKind::save(xAddrBookData& item) {
 void ContactsKind::deleteRows(std::span<const std::int32_t> ids) {
     store_.DeleteContactRows(ids);
 }
-bool ContactsKind::send(xAddrBookData& record) {
-    return sendContact(
-        context_.link, context_.xml, record,
+std::vector<bool> ContactsKind::send(std::span<xAddrBookData* const> records) {
+    return sendContacts(
+        context_.link, context_.xml, records,
         [this](std::string_view fieldName) { return fieldMap_.isSelected(fieldName); },
-        context_.reporter.boxes);
+        context_.reporter.boxes, context_.writeBatches);
 }

@@ -27,6 +27,9 @@ struct KindContext {
     OrganizerDatabase& database;
     win::Reporter reporter;
     common::Clock clock;
+    // Whether the handheld takes many records per write call; an older one is then written
+    // one record at a time for the rest of the run.
+    DeviceWriteBatches& writeBatches;
 
     LoadProgress progress() const { return {reporter.bar, reporter.pump}; }
 };
@@ -46,7 +49,7 @@ public:
     void openForWriting() override;
     void save(xNoteData& item) override;
     void deleteRows(std::span<const std::int32_t> ids) override;
-    bool send(xNoteData& record) override;
+    std::vector<bool> send(std::span<xNoteData* const> records) override;
 
 private:
     KindContext context_;
@@ -69,7 +72,7 @@ public:
     void openForWriting() override;
     void save(xTaskData& item) override;
     void deleteRows(std::span<const std::int32_t> ids) override;
-    bool send(xTaskData& record) override;
+    std::vector<bool> send(std::span<xTaskData* const> records) override;
 
 private:
     KindContext context_;
@@ -89,7 +92,7 @@ public:
     void openForWriting() override;
     void save(xAppointmentData& item) override;
     void deleteRows(std::span<const std::int32_t> ids) override;
-    bool send(xAppointmentData& record) override;
+    std::vector<bool> send(std::span<xAppointmentData* const> records) override;
 
 private:
     KindContext context_;
@@ -112,7 +115,7 @@ public:
     void openForWriting() override;
     void save(xAddrBookData& item) override;
     void deleteRows(std::span<const std::int32_t> ids) override;
-    bool send(xAddrBookData& record) override;
+    std::vector<bool> send(std::span<xAddrBookData* const> records) override;
 
 private:
     KindContext context_;

@@ -12,8 +12,8 @@
 #include "organizerdb/NotesStore.h"
 #include "organizerdb/ReminderDefaults.h"
 #include "organizerdb/TasksStore.h"
-#include "platform/richink/ConverterFolder.h"
 #include "platform/db/Transaction.h"
+#include "platform/richink/ConverterFolder.h"
 #include "sync/StageKinds.h"
 
 namespace {
@@ -196,7 +196,8 @@ RunResult SyncEngine::runStages(const SyncOptions& runOptions, DryRunCounts* cou
         clock_);
     MappingTable mapping(database_, link_.deviceName(), clock_);
 
-    const KindContext kindContext{link_, xml, database_, reporter_, clock_};
+    DeviceWriteBatches writeBatches;
+    const KindContext kindContext{link_, xml, database_, reporter_, clock_, writeBatches};
     NotesKind notes(kindContext, notesStore, richText_, ink_, runOptions.notesPath);
     TasksKind tasks(kindContext, tasksStore);
     CalendarKind calendar(kindContext, calendarStore);

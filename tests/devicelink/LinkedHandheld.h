@@ -4,7 +4,7 @@
 // registry and files and to look at them. Its device library is the one the build made,
 // unless a test asks for the scripted library (ScriptedDeviceLibrary.cpp), which answers what
 // the test wrote into the handheld's \Scripted folder and logs every call there, with or
-// without the batch reads, or for the build's library as a handheld without the batch reads
+// without the batch calls, or for the build's library as a handheld without the batch calls
 // has it (SingleReadsLibrary.cpp).
 //
 // The including target defines CEDEVICE_PROGRAM, SCRIPTED_DEVICE_LIBRARY,

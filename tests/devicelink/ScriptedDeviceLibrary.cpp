@@ -91,9 +91,9 @@ common::HRESULT answer(const char* function, std::uint32_t cbInput, const std::u
         return answer(#name, cbInput, pInput, pcbOutput, ppOutput);            \
     }
 
-// Built twice: as a library with the batch reads (SCRIPTED_BATCH_READS), and as one of a
-// handheld that has only the seventeen, whose host refuses a batch read before the library
-// could log it.
+// Built twice: as a library with the batch reads and writes (SCRIPTED_BATCH_READS), and as
+// one of a handheld that has only the seventeen, whose host refuses a batch call before the
+// library could log it.
 #ifdef SCRIPTED_BATCH_READS
 #define SCRIPTED_EXPORT_NAMES CEBRIDGE_EXPORT_NAMES
 #else

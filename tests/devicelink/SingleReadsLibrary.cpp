@@ -1,5 +1,5 @@
 // The device library of a handheld that has only the seventeen exports: the build's own
-// functions, with a table that names no batch read, so that its host refuses those as it
+// functions, with a table that names no batch call, so that its host refuses those as it
 // refuses any name a library does not offer.
 
 #include "cebridge/Exports.h"

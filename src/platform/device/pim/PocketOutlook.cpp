@@ -89,6 +89,20 @@ common::HRESULT Items::Add(std::optional<PimItem>& item) const {
     return common::S_OK;
 }
 
+common::HRESULT Items::BeginGroup() const {
+    return store_ ? store_->beginGroup() : common::E_FAIL;
+}
+
+common::HRESULT Items::CommitGroup() const {
+    return store_ ? store_->commitGroup() : common::E_FAIL;
+}
+
+void Items::AbortGroup() const {
+    if (store_) {
+        store_->abortGroup();
+    }
+}
+
 Application::Application(std::filesystem::path storePath, MissingStore missing)
     : storePath_(std::move(storePath)), missing_(missing) {}
 

@@ -49,6 +49,12 @@ public:
     // A new, unsaved item of the folder's kind.
     common::HRESULT Add(std::optional<PimItem>& item) const;
 
+    // Saves and deletes from BeginGroup to CommitGroup go to the store in one transaction
+    // (StoreFile.h); AbortGroup drops what the group did. E_FAIL when the store cannot.
+    common::HRESULT BeginGroup() const;
+    common::HRESULT CommitGroup() const;
+    void AbortGroup() const;
+
 private:
     friend class Folder;
     Items(ItemKind kind, std::shared_ptr<StoreFile> store)

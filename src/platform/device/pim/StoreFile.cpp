@@ -117,28 +117,45 @@ private:
 // Rolls back unless committed, so that a failed save leaves the store as it was. `begin` is
 // "BEGIN IMMEDIATE" for a write (the write lock first, so that two writers never deadlock)
 // or "BEGIN" for a read, which holds the read lock from its first statement to the end and
-// so sees one state of the file throughout.
+// so sees one state of the file throughout. Inside a group (see beginGroup) either is a
+// savepoint of the group's transaction, rolled back alone; a group whose transaction SQLite
+// has already ended (as it does after some I/O errors) fails the operation rather than
+// letting it commit on its own.
 class Transaction {
 public:
-    Transaction(sqlite3* db, sqlite3_stmt* begin, sqlite3_stmt* commit)
-        : db_(db), commit_(commit) {
-        Statement(db, begin).run();
+    Transaction(sqlite3* db, sqlite3_stmt* begin, sqlite3_stmt* commit, bool inGroup)
+        : db_(db), commit_(commit), nested_(inGroup) {
+        if (nested_ && sqlite3_get_autocommit(db)) {
+            db_ = nullptr;
+            throw StoreError("the group's transaction has ended");
+        }
+        if (nested_) {
+            Statement(db, "SAVEPOINT item").run();
+        } else {
+            Statement(db, begin).run();
+        }
     }
     ~Transaction() {
         if (db_) {
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_exec(db_, nested_ ? "ROLLBACK TO item; RELEASE item" : "ROLLBACK", nullptr,
+                         nullptr, nullptr);
         }
     }
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     void commit() {
-        Statement(db_, commit_).run();
+        if (nested_) {
+            Statement(db_, "RELEASE item").run();
+        } else {
+            Statement(db_, commit_).run();
+        }
         db_ = nullptr;
     }
 
 private:
     sqlite3* db_;
     sqlite3_stmt* commit_;
+    bool nested_;
 };
 
 // A value goes into the file with the storage class of its type, so that it reads back
@@ -163,9 +180,9 @@ common::HRESULT StoreFile::open(const std::filesystem::path& path,
                                 std::shared_ptr<StoreFile>& store, std::string& error,
                                 bool create) {
     std::shared_ptr<StoreFile> opened(new StoreFile);
-    int result = sqlite3_open_v2(path.c_str(), &opened->db_,
-                                 SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0),
-                                 nullptr);
+    int result =
+        sqlite3_open_v2(path.c_str(), &opened->db_,
+                        SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), nullptr);
     if (result != SQLITE_OK) {
         error = "cannot open the store " + path.string() + ": " +
                 (opened->db_ ? sqlite3_errmsg(opened->db_) : sqlite3_errstr(result));
@@ -181,7 +198,7 @@ common::HRESULT StoreFile::open(const std::filesystem::path& path,
         }
         if (tables == 0) {
             Transaction transaction(opened->db_, opened->cached("BEGIN IMMEDIATE"),
-                                    opened->cached("COMMIT"));
+                                    opened->cached("COMMIT"), false);
             if (!opened->execute(kSchema)) {
                 throw StoreError(opened->lastError_);
             }
@@ -216,9 +233,11 @@ void StoreFile::close() {
     }
     statements_.clear();
     if (db_) {
+        // Closing ends an open group's transaction without its commit.
         sqlite3_close_v2(db_);
         db_ = nullptr;
     }
+    group_ = false;
 }
 
 sqlite3_stmt* StoreFile::cached(const char* sql) {
@@ -238,14 +257,52 @@ sqlite3_stmt* StoreFile::cached(const char* sql) {
 // another process is writing it, is read without it, and the next logon tries again. That
 // try does not wait for the writer as a write of an item would.
 void StoreFile::addKindIndex() {
-    Statement present(db_,
-                      "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'items_by_kind'");
+    Statement present(
+        db_, "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'items_by_kind'");
     if (present.step()) {
         return;
     }
     sqlite3_busy_timeout(db_, 0);
     sqlite3_exec(db_, kKindIndex, nullptr, nullptr, nullptr);
     sqlite3_busy_timeout(db_, kBusyMilliseconds);
+}
+
+common::HRESULT StoreFile::beginGroup() {
+    if (common::FAILED(checkOpen())) {
+        return common::E_FAIL;
+    }
+    if (group_) {
+        return fail("a group is already open");
+    }
+    if (!execute("BEGIN IMMEDIATE")) {
+        return common::E_FAIL;
+    }
+    group_ = true;
+    return common::S_OK;
+}
+
+common::HRESULT StoreFile::commitGroup() {
+    if (!group_ || common::FAILED(checkOpen())) {
+        return fail("no group is open");
+    }
+    group_ = false;
+    if (sqlite3_get_autocommit(db_)) {
+        return fail("the group's transaction has ended");
+    }
+    if (!execute("COMMIT")) {
+        // A commit that could not take the store (busy) leaves the transaction open.
+        std::string why = lastError_;
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return fail(why);
+    }
+    return common::S_OK;
+}
+
+void StoreFile::abortGroup() {
+    if (group_ && db_ && !sqlite3_get_autocommit(db_)) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    group_ = false;
 }
 
 common::HRESULT StoreFile::fail(const std::string& what) {
@@ -361,12 +418,11 @@ common::HRESULT StoreFile::load(ItemKind kind, std::uint32_t oid, std::optional<
         target.values_[name] = std::move(value);
     };
     try {
-        Transaction reading(db_, cached("BEGIN"), cached("COMMIT"));
+        Transaction reading(db_, cached("BEGIN"), cached("COMMIT"), group_);
         std::optional<PimItem> loaded;
         {
             Statement found(db_, cached("SELECT 1 FROM items WHERE oid = ? AND kind = ?"));
-            found.bind(1, static_cast<std::int64_t>(oid))
-                .bind(2, static_cast<std::int64_t>(kind));
+            found.bind(1, static_cast<std::int64_t>(oid)).bind(2, static_cast<std::int64_t>(kind));
             if (found.step()) {
                 loaded = PimItem(kind, shared_from_this(), false);
                 loaded->oid_ = oid;
@@ -444,7 +500,7 @@ common::HRESULT StoreFile::save(PimItem& item) {
         return common::E_FAIL;
     }
     try {
-        Transaction transaction(db_, cached("BEGIN IMMEDIATE"), cached("COMMIT"));
+        Transaction transaction(db_, cached("BEGIN IMMEDIATE"), cached("COMMIT"), group_);
         std::uint32_t oid = item.oid_;
         if (oid == 0) {
             Statement next(db_, cached("SELECT value FROM store_info WHERE name = 'next_oid'"));
@@ -549,7 +605,7 @@ common::HRESULT StoreFile::remove(const PimItem& item) {
         return common::E_FAIL;
     }
     try {
-        Transaction transaction(db_, cached("BEGIN IMMEDIATE"), cached("COMMIT"));
+        Transaction transaction(db_, cached("BEGIN IMMEDIATE"), cached("COMMIT"), group_);
         const char* statements[] = {
             "DELETE FROM items WHERE oid = ?", "DELETE FROM item_values WHERE oid = ?",
             "DELETE FROM patterns WHERE oid = ?", "DELETE FROM exceptions WHERE oid = ?",

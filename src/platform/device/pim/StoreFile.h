@@ -61,6 +61,14 @@ public:
     common::HRESULT save(PimItem& item);
     common::HRESULT remove(const PimItem& item);
 
+    // A group: the saves and removes from beginGroup to commitGroup share one transaction,
+    // so that many items cost one durable commit. Each of them is a savepoint that a failure
+    // rolls back alone. A commit that fails rolls the whole group back; abortGroup (or
+    // closing) rolls back a group not committed.
+    common::HRESULT beginGroup();
+    common::HRESULT commitGroup();
+    void abortGroup();
+
 private:
     StoreFile() = default;
     common::HRESULT fail(const std::string& what);
@@ -76,6 +84,7 @@ private:
     std::string lastError_;
     // Keyed by the text of the statement, which lives as long as the program.
     std::unordered_map<std::string_view, sqlite3_stmt*> statements_;
+    bool group_ = false;
 };
 
 }  // namespace poom
