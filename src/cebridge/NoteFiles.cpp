@@ -85,6 +85,12 @@ std::u16string ReadNotesPath() {
 }
 
 std::optional<std::u16string> FindNoteFile(const std::u16string& folder, std::uint32_t oid) {
+    // The file system gives no file the identifier 0, and the desktop asks for it for every
+    // new note it sends (it deletes the note of the record's OID first): answering without a
+    // search of the whole folder keeps sending many notes from costing a search each.
+    if (oid == 0) {
+        return std::nullopt;
+    }
     std::optional<std::u16string> found;
     searchNoteFiles(folder, [&](const device::FindEntry& entry) {
         if (entry.objectId == oid) {
