@@ -120,8 +120,11 @@ void Connection::open() {
     const std::string& file = properties.dataSource;
 
     sqlite3* opened = nullptr;
-    // Read-write only: a connection never creates the organizer's file.
-    int rc = sqlite3_open_v2(file.c_str(), &opened, SQLITE_OPEN_READWRITE, nullptr);
+    // Read-write only: a connection never creates the organizer's file. A connection and its
+    // queries are used by one thread at a time, so the engine's own lock around every call
+    // (a mutex taken for each step and each column read) is left out.
+    int rc = sqlite3_open_v2(file.c_str(), &opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
     HandlePtr handle(opened, &sqlite3_close_v2);
     if (rc != SQLITE_OK) {
         DatabaseError error = errorFrom(handle.get(), rc, file);
