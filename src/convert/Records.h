@@ -36,6 +36,20 @@ std::string_view bufferText(const OwnedBuffer& buffer);
 
 struct xAppointmentData;
 
+// What a record's two sides looked like when this run read them, so that a write over
+// either side goes ahead only when nobody changed it since: the organizer row's `Modified`
+// and a hash of its bytes (its field or exception rows included), and the handheld item's
+// content hash. A record read from one side carries that side's values; the stage copies the
+// counterpart's values onto the record it writes across. `rowRead` false: no organizer row
+// was read for it; `deviceHash` 0: no handheld item was read for it.
+struct ReadStamp {
+    bool rowRead = false;
+    std::optional<DateTime> rowModified;  // none: the row's `Modified` was NULL
+    std::uint64_t rowHash = 0;
+    std::uint64_t deviceHash = 0;
+};
+
+
 // The repetition pattern and the exception entries that tasks and appointments share.
 struct xRecurrentObject {
     std::int32_t isRecurring = 0;
@@ -71,6 +85,7 @@ struct xRecurrentObject {
 struct xTaskData : xRecurrentObject {
     std::int32_t oid = 0;
     std::int32_t recId = 0;
+    ReadStamp asRead;
     std::string title;
     DateTime startDate = 0;
     DateTime dueDate = 0;
@@ -87,6 +102,7 @@ struct xTaskData : xRecurrentObject {
 struct xAppointmentData : xRecurrentObject {
     std::int32_t oid = 0;
     std::int32_t recId = 0;
+    ReadStamp asRead;
     std::string title;
     DateTime start = 0;
     DateTime end = 0;
@@ -113,6 +129,7 @@ struct xAddrBookField {
 struct xAddrBookData {
     std::int32_t oid = 0;
     std::int32_t recId = 0;
+    ReadStamp asRead;
     std::string name;
     DateTime birthday = 0;
     OwnedBuffer notes;
@@ -123,6 +140,7 @@ struct xAddrBookData {
 struct xNoteData {
     std::int32_t oid = 0;
     std::int32_t recId = 0;
+    ReadStamp asRead;
     std::string title;
     OwnedBuffer content;  // RTF
     std::int32_t contentLength = 0;
