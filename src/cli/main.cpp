@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/Arguments.h"
+#include "cli/StopAtLine.h"
 #include "cli/TerminalProgressBar.h"
 #include "organizerdb/FieldMap.h"
 #include "organizerdb/TerminalPasswordPrompt.h"
@@ -91,7 +92,8 @@ int run(const Arguments& arguments, win::ConsoleReporting& console) {
     }
 
     TerminalProgressBar bar(std::cerr, STDERR_FILENO);
-    win::Reporter reporter{console, bar, console, console};
+    std::unique_ptr<StopAtLine> stopping;
+    win::Reporter reporter{StopAtLine::fromEnvironment(console, stopping), bar, console, console};
     ControllingTerminal terminal;
     std::unique_ptr<PasswordPrompt> prompt = passwordPrompt(arguments, terminal);
     SyncEngine engine(registry, std::move(setup), arguments.passwordArgument, LoadFieldMap(),

@@ -146,6 +146,12 @@ struct xNoteData {
     std::int32_t contentLength = 0;
 };
 
+// What names a record to the person in a log line: its subject, name or title.
+inline std::string_view titleOf(const xTaskData& task) { return task.title; }
+inline std::string_view titleOf(const xAppointmentData& appointment) { return appointment.title; }
+inline std::string_view titleOf(const xAddrBookData& contact) { return contact.name; }
+inline std::string_view titleOf(const xNoteData& note) { return note.title; }
+
 // The repeat code as text (at most three characters are kept, as the member holds them).
 std::string_view repeatCodeOf(const xRecurrentObject& record);
 void setRepeatCode(xRecurrentObject& record, std::string_view code);

@@ -17,6 +17,7 @@
 #include "organizerdb/IdList.h"
 #include "organizerdb/OwnerId.h"
 #include "organizerdb/RecurrenceColumns.h"
+#include "organizerdb/RowStamp.h"
 
 namespace {
 
@@ -40,7 +41,6 @@ std::int64_t wholeDays(common::DateTime value) {
 common::DateTime timeOfDay(common::DateTime value) {
     return std::fabs(value - std::trunc(value));
 }
-
 
 // What an exception row says of the occurrence it replaces: its position in the series,
 // and from that the start it was due on, which a moved occurrence no longer shows. An
@@ -88,6 +88,7 @@ RecordList<xAppointmentData> CalendarStore::LoadOrganizerAppointments(LoadProgre
     progress.start();
     for (std::size_t i = 0; i < count; ++i) {
         appointments.push_back(ReadAppointmentRow(query, nullptr));
+        appointments.back()->asRead = rowStampOf(query);
         if (query.text("HasException") == "Y") {
             xAppointmentData& app = *appointments.back();
             app.hasExceptions = true;
@@ -105,6 +106,25 @@ RecordList<xAppointmentData> CalendarStore::LoadOrganizerAppointments(LoadProgre
     return appointments;
 }
 
+std::optional<ReadStamp> CalendarStore::CurrentStamp(std::int32_t id) {
+    db::Query row(database_.ADOConnection1);
+    row.setText(std::string(kAppointmentsText) + " and id = ?1");
+    row.setParameters({std::int64_t{id}});
+    row.open();
+    if (row.eof())
+        return std::nullopt;
+    ReadStamp stamp = rowStampOf(row);
+    if (row.text("HasException") == "Y") {
+        db::Query exceptions(database_.ADOConnection1);
+        exceptions.setText("select * from calendar where ownerid = ?1 order by id");
+        exceptions.setParameters({std::int64_t{id}});
+        exceptions.open();
+        for (; !exceptions.eof(); exceptions.next())
+            addChildRow(stamp, exceptions);
+    }
+    return stamp;
+}
+
 // Each series gets the rows that `kExceptionRowsText` gives for its id, in the same order:
 // the engine reads them by row id, through the owner's index or along the table.
 void CalendarStore::readExceptionsOfAll(
@@ -119,6 +139,7 @@ void CalendarStore::readExceptionsOfAll(
         if (found == series.end())
             continue;
         for (xAppointmentData* app : found->second) {
+            addChildRow(app->asRead, rows);
             std::unique_ptr<xAppointmentData> entry = ReadAppointmentRow(rows, nullptr);
             readOccurrenceColumns(*app, rows, *entry);
             app->exceptions.push_back(std::move(entry));
@@ -300,9 +321,9 @@ void CalendarStore::writeReminder(const xAppointmentData& app, bool exists,
 void CalendarStore::writeReminderLead(const xAppointmentData& app, bool exists,
                                       db::Query& query) const {
     const std::int32_t minutes = reminderLeadMinutes(app.remindBefore, app.remindUnit);
-    if (exists && reminderLeadMinutes(static_cast<std::int32_t>(query.integer("remind_before")),
-                                      static_cast<std::int32_t>(query.integer(
-                                          "remind_before_val"))) == minutes) {
+    if (exists && reminderLeadMinutes(
+                      static_cast<std::int32_t>(query.integer("remind_before")),
+                      static_cast<std::int32_t>(query.integer("remind_before_val"))) == minutes) {
         return;
     }
     query.set("Remind_Before", std::int64_t{app.remindBefore});

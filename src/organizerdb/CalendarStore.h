@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -26,8 +27,14 @@ public:
                   ReminderDefaults defaults, common::Clock clock = common::localNow);
 
     // Every ordinary appointment and series master that is not deleted, with the exceptions
-    // of each series. Leaves `q_apps` open on those rows.
+    // of each series. Leaves `q_apps` open on those rows. Each record carries the stamp of
+    // its row and, for a series with exceptions, of its exception rows (RowStamp.h).
     RecordList<xAppointmentData> LoadOrganizerAppointments(LoadProgress progress);
+
+    // The stamp of the appointment row of `id` as it is now, read as the loader reads it
+    // (with its exception rows when it has exceptions); none when there is no such row among
+    // the rows the loader reads.
+    std::optional<ReadStamp> CurrentStamp(std::int32_t id);
 
     // The record of the query's current row; null when the query is not open. With `aux`,
     // the row's exception rows are read through it.

@@ -13,6 +13,7 @@
 #include "organizerdb/DescriptionText.h"
 #include "organizerdb/IdList.h"
 #include "organizerdb/OwnerId.h"
+#include "organizerdb/RowStamp.h"
 
 namespace {
 
@@ -35,6 +36,9 @@ const std::string kFieldsOfContact = kFieldsWithValues +
                                      "order by ContactsFields.Rno, ContactsFields.ID";
 const std::string kFieldsOfAllContacts =
     kFieldsWithValues + "order by ContactsFields.OwnerID, ContactsFields.Rno, ContactsFields.ID";
+
+// Every contact the stage reads.
+constexpr const char* kContactsText = "select * from Contacts where type='1'";
 
 // Every definition of the catalogue, the lowest id of a name first.
 constexpr const char* kCatalogue =
@@ -159,17 +163,18 @@ void ContactsStore::ResolveFieldIds() {
 RecordList<xAddrBookData> ContactsStore::LoadOrganizerContacts(LoadProgress progress) {
     RecordList<xAddrBookData> contacts;
     auto& query = database_.q_addrbook;
-    if (!query.isOpen())
-        return contacts;
+    reopen(query, kContactsText, {});
     auto fieldsByOwner = readFieldsOfAll();
     query.first();
     const auto count = query.recordCount();
     progress.start();
     for (std::size_t i = 0; i < count; ++i) {
         auto contact = readContact(query);
+        contact->asRead = rowStampOf(query);
         const auto found = fieldsByOwner.find(query.integer("ID"));
         if (found != fieldsByOwner.end()) {
             OwnedFields& owned = found->second;
+            contact->asRead.rowHash = combinedStamp(contact->asRead.rowHash, owned.rowsHash);
             if (owned.takenBy == nullptr) {
                 contact->fields = std::move(owned.fields);
                 owned.takenBy = contact.get();
@@ -195,10 +200,33 @@ std::unordered_map<std::int64_t, ContactsStore::OwnedFields> ContactsStore::read
         const std::optional<std::int64_t> owner = ownerIdOf(fields.value("OwnerID"));
         if (!owner)
             continue;
+        OwnedFields& owned = byOwner[*owner];
+        owned.rowsHash = combinedStamp(owned.rowsHash, fields.rowHash());
         if (auto field = readField(fields))
-            byOwner[*owner].fields.push_back(std::move(field));
+            owned.fields.push_back(std::move(field));
     }
     return byOwner;
+}
+
+std::optional<ReadStamp> ContactsStore::CurrentStamp(std::int32_t id) {
+    db::Query row(database_.ADOConnection1);
+    row.setText(std::string(kContactsText) + " and ID = ?1");
+    row.setParameters({std::int64_t{id}});
+    row.open();
+    if (row.eof())
+        return std::nullopt;
+    ReadStamp stamp = rowStampOf(row);
+    db::Query fields(database_.ADOConnection1);
+    fields.setText(kFieldsOfContact);
+    fields.setParameters({std::int64_t{id}});
+    fields.open();
+    if (!fields.eof()) {
+        std::uint64_t rows = 0;
+        for (; !fields.eof(); fields.next())
+            rows = combinedStamp(rows, fields.rowHash());
+        stamp.rowHash = combinedStamp(stamp.rowHash, rows);
+    }
+    return stamp;
 }
 
 std::unique_ptr<xAddrBookData> ContactsStore::ReadContactRow(db::Query& query, db::Query& aux) {
@@ -471,9 +499,10 @@ const ContactsStore::CatalogueEntry* ContactsStore::catalogueEntry(std::string_v
             const db::Value name = query.value("FieldName");
             if (const auto* text = std::get_if<std::string>(&name)) {
                 // The rows come by id: the first of a name is the lowest.
-                read.try_emplace(catalogueKey(*text),
-                                 CatalogueEntry{static_cast<std::int32_t>(query.integer("FieldType")),
-                                                static_cast<std::int32_t>(query.integer("ID"))});
+                read.try_emplace(
+                    catalogueKey(*text),
+                    CatalogueEntry{static_cast<std::int32_t>(query.integer("FieldType")),
+                                   static_cast<std::int32_t>(query.integer("ID"))});
             }
         }
         catalogue_ = std::move(read);

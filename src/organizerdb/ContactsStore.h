@@ -43,10 +43,15 @@ public:
     // the start of each handheld load, it also has AddDeviceField read the catalogue afresh.
     void ResolveFieldIds();
 
-    // Every row of `q_addrbook` as the database left it open, with its chosen fields: the
-    // same contacts and fields ReadContactRow gives row by row, read with one query for the
-    // fields of all of them.
+    // Every contact row, in the order of `q_addrbook`, which is opened afresh on them, with
+    // its chosen fields: the same contacts and fields ReadContactRow gives row by row, read
+    // with one query for the fields of all of them. Each record carries the stamp of its row
+    // and its field rows (RowStamp.h).
     RecordList<xAddrBookData> LoadOrganizerContacts(LoadProgress progress);
+
+    // The stamp of the contact row of `id` as it is now, read as the loader reads it, field
+    // rows included; none when there is no such row among the rows the loader reads.
+    std::optional<ReadStamp> CurrentStamp(std::int32_t id);
 
     // The contact in `query`'s current row, its fields read through `aux`; null when
     // `query` is not open.
@@ -103,6 +108,7 @@ private:
     struct OwnedFields {
         RecordList<xAddrBookField> fields;
         const xAddrBookData* takenBy = nullptr;
+        std::uint64_t rowsHash = 0;  // every field row read for it, chosen or not
     };
 
     std::unique_ptr<xAddrBookData> readContact(const db::Query& query);

@@ -148,7 +148,7 @@ void MappingTable::openStoreQueries(RecordKind kind) {
 }
 
 void MappingTable::StorePair(RecordKind kind, std::int32_t oid, std::int32_t recId,
-                             SyncDirection direction) {
+                             SyncDirection direction, const ReadStamp& asRead) {
     db::Query& pairs = database_.q_sync_data;
     // Reuse the rows of the previous record while nothing else has given the query another
     // statement: each locate then costs an index look-up, not a fresh read of the table.
@@ -176,6 +176,13 @@ void MappingTable::StorePair(RecordKind kind, std::int32_t oid, std::int32_t rec
     // Marked through a statement of its own, not through a query of the kind's store, whose
     // rows are the store's; a record that is not among the rows StorePair may touch (a task
     // marked deleted) keeps its stamp.
-    const db::Value marking[] = {now - kOneSecond, std::int64_t{recId}};
-    database_.ADOConnection1.execute(kindTable(kind).markStatement, marking);
+    const std::string_view mark = kindTable(kind).markStatement;
+    if (!asRead.rowRead) {
+        const db::Value marking[] = {now - kOneSecond, std::int64_t{recId}};
+        database_.ADOConnection1.execute(mark, marking);
+        return;
+    }
+    const db::Value marking[] = {now - kOneSecond, std::int64_t{recId},
+                                 asRead.rowModified ? db::Value{*asRead.rowModified} : db::Value{}};
+    database_.ADOConnection1.execute(std::string(mark) + " and modified is ?3", marking);
 }

@@ -82,12 +82,16 @@ public:
 
     // Records that a record was just written across in `direction` with these identifiers:
     // edits the pair of `recId` or appends one, stamped now, and marks the organizer record
-    // as changed one second before that, so that it counts as unchanged since the pair.
-    void StorePair(RecordKind kind, std::int32_t oid, std::int32_t recId, SyncDirection direction);
+    // as changed one second before that, so that it counts as unchanged since the pair. When
+    // `asRead` says the row was read, the mark is made only on a row whose `Modified` is still
+    // the one read, compared in the statement that marks it: a row the person changed since
+    // keeps its newer `Modified`, so that the next run sees the edit and carries it.
+    void StorePair(RecordKind kind, std::int32_t oid, std::int32_t recId, SyncDirection direction,
+                   const ReadStamp& asRead = {});
 
     template <PairedRecord Record>
     void StorePair(RecordKind kind, const Record& record, SyncDirection direction) {
-        StorePair(kind, record.oid, record.recId, direction);
+        StorePair(kind, record.oid, record.recId, direction, record.asRead);
     }
 
 private:

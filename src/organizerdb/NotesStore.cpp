@@ -5,6 +5,7 @@
 
 #include "convert/NoteDocument.h"
 #include "organizerdb/IdList.h"
+#include "organizerdb/RowStamp.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ RecordList<xNoteData> NotesStore::LoadOrganizerNotes(LoadProgress progress) {
     progress.start();
     for (std::size_t i = 0; i < count; ++i) {
         notes.push_back(ReadNoteRow(query));
+        notes.back()->asRead = rowStampOf(query);
         query.next();
         progress.after(i, count);
     }
@@ -80,6 +82,16 @@ void NotesStore::writeBody(const xNoteData& note, db::Query& query, bool rowExis
         return;
     }
     query.set("description", converter_.RtfToDescription(rtf));
+}
+
+std::optional<ReadStamp> NotesStore::CurrentStamp(std::int32_t id) {
+    db::Query query(database_.ADOConnection1);
+    query.setText(std::string(kNotesText) + " and id = ?1");
+    query.setParameters({std::int64_t{id}});
+    query.open();
+    if (query.eof())
+        return std::nullopt;
+    return rowStampOf(query);
 }
 
 db::Query& NotesStore::OpenForWriting() {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,8 +18,13 @@ class NotesStore {
 public:
     NotesStore(OrganizerDatabase& database, RichTextConverter& converter);
 
-    // Every organizer note, in the order of `q_notes`, which is opened afresh on them.
+    // Every organizer note, in the order of `q_notes`, which is opened afresh on them; each
+    // record carries the stamp of its row (RowStamp.h).
     RecordList<xNoteData> LoadOrganizerNotes(LoadProgress progress);
+
+    // The stamp of the note row of `id` as it is now, read as the loader reads it; none when
+    // there is no such row among the rows the loader reads.
+    std::optional<ReadStamp> CurrentStamp(std::int32_t id);
 
     // The record of the query's current row; null when the query is not open.
     std::unique_ptr<xNoteData> ReadNoteRow(const db::Query& query);

@@ -63,10 +63,10 @@ OrganizerDatabase::OrganizerDatabase(std::filesystem::path databasePath,
 }
 
 bool OrganizerDatabase::OpenDatabase() {
-    // An open working query means an earlier call succeeded: the connection keeps the text
-    // that worked, so nothing is asked again and the program tables are known to exist.
-    // Errors here end the calling command with the engine's message.
-    if (anyWorkingQueryOpen()) {
+    // An earlier call that succeeded leaves the connection with the text that worked, so
+    // nothing is asked again and the program tables are known to exist. Errors here end the
+    // calling command with the engine's message.
+    if (isOpen()) {
         reopen();
         return true;
     }
@@ -79,6 +79,7 @@ bool OrganizerDatabase::OpenDatabase() {
 
     try {
         connect(connectionText(databasePath_, passwordFromArgument(commandLineArgument_)));
+        opened_ = true;
         return true;
     } catch (const db::DatabaseError& error) {
         closeAll();
@@ -97,6 +98,7 @@ bool OrganizerDatabase::askUntilAccepted() {
             return false;
         try {
             connect(connectionText(databasePath_, password));
+            opened_ = true;
             return true;
         } catch (const db::DatabaseError& error) {
             closeAll();
@@ -118,11 +120,6 @@ bool OrganizerDatabase::refuse(const db::DatabaseError& error) {
     return false;
 }
 
-bool OrganizerDatabase::anyWorkingQueryOpen() const {
-    return q_apps.isOpen() || q_tasks.isOpen() || q_addrbook.isOpen() || q_ab_fields.isOpen() ||
-           q_notes.isOpen() || q_sync_data.isOpen();
-}
-
 void OrganizerDatabase::reopen() {
     closeAll();
     q_addrbook.setText(kAddrbookText);
@@ -132,34 +129,37 @@ void OrganizerDatabase::reopen() {
     q_notes.setText(kNotesText);
     q_sync_data.setText(kSyncDataText);
     ADOConnection1.open();
-    openReadingQueries();
+    proveReadable();
 }
 
-// Opening the reading queries is what proves that the file can be read with this text, so
-// the program's tables are looked for, and created if need be, only after that.
+// Reading the kinds' tables is what proves that the file can be read with this text (a wrong
+// key fails the first read), so the program's tables are looked for, and created if need be,
+// only after that.
 void OrganizerDatabase::connect(const std::string& text) {
     ADOConnection1.setConnectionText(text);
     ADOConnection1.open();
-    openReadingQueries();
+    proveReadable();
     ensureProgramTable(q_sync_data, kSyncDataText, syncDataCreatingStatement());
     ensureProgramTable(q_apps_tmp, kAppsTmpText, tasksTmpCreatingStatement());
 }
 
-void OrganizerDatabase::openReadingQueries() {
-    q_addrbook.setText(kAddrbookText);
-    q_addrbook.open();
-    q_tasks.setText(kTasksText);
-    q_tasks.open();
-    q_apps.setText(kAppsText);
-    q_apps.open();
-    q_notes.setText(kNotesText);
-    q_notes.open();
+// One cheap read of each kind's table, with the statements the stages read them by: a
+// missing table or a wrong password fails here, at the open, as before; no row is read, so
+// no copy is taken that the stages could later send in place of the row.
+void OrganizerDatabase::proveReadable() {
+    for (db::Query* query : {&q_addrbook, &q_tasks, &q_apps, &q_notes}) {
+        const std::string text = query->text();
+        query->setText(text + " limit 0");
+        query->open();
+        query->close();
+        query->setText(text);
+    }
 }
 
 void OrganizerDatabase::reconnect() {
     closeAll();
     ADOConnection1.open();
-    openReadingQueries();
+    proveReadable();
 }
 
 // Only a missing table is acted on; any other failure to read the table leaves it alone, and

@@ -1,9 +1,11 @@
 #pragma once
 // The organizer's database as the program uses it: one connection and the named working
 // queries on it, alive as long as the program's main object. `OpenDatabase` connects (asking
-// for the password when the file is protected), makes sure the program's own two tables
-// exist, and opens the reading queries. Every store and the mapping table work through
-// these queries.
+// for the password when the file is protected), proves with one cheap read of each kind's
+// table that the file can be read with that password, and makes sure the program's own two
+// tables exist. The stores read their rows when their stage starts, not here: the organizer
+// stays open while a run goes on, and a copy read at the open would be older than the row by
+// the time its stage sends it.
 
 #include <filesystem>
 #include <string>
@@ -20,9 +22,12 @@ public:
     OrganizerDatabase(std::filesystem::path databasePath, std::string commandLineArgument,
                       PasswordPrompt& prompt, win::MessageBoxes& boxes);
 
-    // True when the connection and the reading queries are open; false after a message to
+    // True when the connection is open and the kinds' tables read; false after a message to
     // the person, or when the person cancelled the password prompt.
     bool OpenDatabase();
+
+    // Whether an earlier OpenDatabase succeeded and the connection is still open.
+    bool isOpen() const { return opened_ && ADOConnection1.isOpen(); }
 
     db::Connection ADOConnection1;
     db::Query q_addrbook{ADOConnection1};
@@ -35,10 +40,9 @@ public:
     db::Query q_attach{ADOConnection1};
 
 private:
-    bool anyWorkingQueryOpen() const;
     void reopen();
     void connect(const std::string& connectionText);
-    void openReadingQueries();
+    void proveReadable();
     void reconnect();
     void ensureProgramTable(db::Query& query, const std::string& selectText,
                             const std::string& creatingStatement);
@@ -50,4 +54,5 @@ private:
     std::string commandLineArgument_;
     PasswordPrompt& prompt_;
     win::MessageBoxes& boxes_;
+    bool opened_ = false;
 };

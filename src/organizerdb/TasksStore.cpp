@@ -4,10 +4,11 @@
 #include <utility>
 
 #include "common/DateTime.h"
-#include "organizerdb/DescriptionText.h"
 #include "organizerdb/DateColumn.h"
+#include "organizerdb/DescriptionText.h"
 #include "organizerdb/IdList.h"
 #include "organizerdb/RecurrenceColumns.h"
+#include "organizerdb/RowStamp.h"
 
 namespace {
 
@@ -30,10 +31,9 @@ TasksStore::TasksStore(OrganizerDatabase& database, RichTextConverter& converter
 
 RecordList<xTaskData> TasksStore::LoadOrganizerTasks(LoadProgress progress) {
     db::Query& query = database_.q_tasks;
-    if (!query.isOpen()) {
-        query.setText(kTasksText);
-        query.open();
-    }
+    query.close();
+    query.setText(kTasksText);
+    query.open();
     query.first();
     const std::size_t count = query.recordCount();
     RecordList<xTaskData> tasks;
@@ -41,6 +41,7 @@ RecordList<xTaskData> TasksStore::LoadOrganizerTasks(LoadProgress progress) {
     progress.start();
     for (std::size_t i = 0; i < count; ++i) {
         tasks.push_back(ReadTaskRow(query));
+        tasks.back()->asRead = rowStampOf(query);
         query.next();
         progress.after(i, count);
     }
@@ -130,6 +131,16 @@ std::int32_t TasksStore::SaveTaskRow(xTaskData& task, db::Query& query) {
     query.post();
     task.recId = static_cast<std::int32_t>(query.integer("id"));
     return task.recId;
+}
+
+std::optional<ReadStamp> TasksStore::CurrentStamp(std::int32_t id) {
+    db::Query query(database_.ADOConnection1);
+    query.setText(std::string(kTasksText) + " and id = ?1");
+    query.setParameters({std::int64_t{id}});
+    query.open();
+    if (query.eof())
+        return std::nullopt;
+    return rowStampOf(query);
 }
 
 db::Query& TasksStore::OpenForWriting() {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -23,9 +24,13 @@ public:
     TasksStore(OrganizerDatabase& database, RichTextConverter& converter, ReminderDefaults defaults,
                std::string taskSoundFile, common::Clock clock = common::localNow);
 
-    // Every row of `q_tasks`, in the query's order. A closed `q_tasks` is opened on the
-    // organizer's tasks first.
+    // Every task row, in the order of `q_tasks`, which is opened afresh on them; each record
+    // carries the stamp of its row (RowStamp.h).
     RecordList<xTaskData> LoadOrganizerTasks(LoadProgress progress);
+
+    // The stamp of the task row of `id` as it is now, read as the loader reads it; none when
+    // there is no such row among the rows the loader reads.
+    std::optional<ReadStamp> CurrentStamp(std::int32_t id);
 
     // The record of the query's current row; null when the query is not open.
     std::unique_ptr<xTaskData> ReadTaskRow(const db::Query& query);

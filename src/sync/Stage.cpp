@@ -4,11 +4,15 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "common/ConversionError.h"
 #include "devicelink/DeviceSenders.h"
+#include "organizerdb/RowStamp.h"
 #include "platform/db/RecordGroup.h"
 #include "platform/db/Transaction.h"
 #include "sync/EquivalencePass.h"
@@ -90,8 +94,8 @@ public:
             return ended;
         }
         RecordList<Record> deviceList = std::move(loaded->records);
-        const std::unordered_set<std::int32_t> unread(loaded->unread.begin(), loaded->unread.end());
-        context_.failures.items += unread.size();
+        unread_.insert(loaded->unread.begin(), loaded->unread.end());
+        context_.failures.items += unread_.size();
         reporter.log.appendLine("Loading " + label + " from Quillery...");
         RecordList<Record> organizerList = kind_.loadOrganizer();
 
@@ -102,9 +106,11 @@ public:
         deviceOids.insert(deviceOids.end(), loaded->unread.begin(), loaded->unread.end());
         context_.mapping.PruneMappings(kind_.kind(), deviceOids, recIdsOf(organizer_));
         context_.mapping.FillPairedIds(kind_.kind(), deviceList, organizerList);
+        shareReadStamps();
+        setAsideWhatCannotTravel();
         // Nothing is decided about a record whose counterpart could not be read.
         std::erase_if(organizer_, [&](const Record* record) {
-            return record->oid != 0 && unread.contains(record->oid);
+            return record->oid != 0 && unread_.contains(record->oid);
         });
 
         // Both passes decide before either writes, so that the pairs the inbound writes
@@ -117,6 +123,7 @@ public:
         if (outbound) {
             chooseOutbound();
         }
+        leaveOutFailedComparisons();
         storeEquivalentPairs();
         if (inbound) {
             writeInbound(label);
@@ -136,7 +143,19 @@ private:
         if (context_.equivalenceTests) {
             ++*context_.equivalenceTests;
         }
-        if (!kind_.equivalent(*organizerRecord, *deviceItem)) {
+        if (failed_.contains(organizerRecord) || failed_.contains(deviceItem)) {
+            return false;
+        }
+        bool same = false;
+        try {
+            same = kind_.equivalent(*organizerRecord, *deviceItem);
+        } catch (const common::ConversionError& error) {
+            // Neither can be compared, so neither is written nor deleted in this run.
+            fail(organizerRecord, "organizer", error.what());
+            fail(deviceItem, "device", error.what());
+            return false;
+        }
+        if (!same) {
             return false;
         }
         if (unpaired) {
@@ -187,20 +206,47 @@ private:
             kind_.openForWriting();
             db::RecordGroup group(context_.connection);
             for (std::size_t k = 0; k < inbound_.size(); ++k) {
-                // The record and its pair, whole or not at all, in the same group.
-                group.write([&] {
-                    kind_.save(*inbound_[k]);
-                    context_.mapping.StorePair(kind_.kind(), *inbound_[k],
-                                               SyncDirection::ToOrganizer);
-                });
+                writeIntoOrganizer(group, *inbound_[k], label);
                 afterRecord(reporter, k, inbound_.size());
             }
             group.finish();
         }
 
-        if (context_.deleteRecords && context_.direction == SyncDirection::ToOrganizer) {
+        if (context_.deleteRecords && context_.direction == SyncDirection::ToOrganizer &&
+            mayDelete(label)) {
             deleteUnmatchedInOrganizer();
         }
+    }
+
+    // The record and its pair, whole or not at all, in the same group; and only over a row
+    // that is as the stage read it, checked in the write's own transaction, so that an edit
+    // the person made in the organizer since then is not overwritten (the next run decides
+    // again). A value the organizer cannot take fails this record alone.
+    void writeIntoOrganizer(db::RecordGroup& group, Record& item, const std::string& label) {
+        bool changed = false;
+        try {
+            group.write([&] {
+                if (item.recId != 0 && !sameRow(item.asRead, kind_.currentRow(item.recId))) {
+                    changed = true;
+                    return;
+                }
+                kind_.save(item);
+                context_.mapping.StorePair(kind_.kind(), item, SyncDirection::ToOrganizer);
+            });
+        } catch (const common::ConversionError& error) {
+            reportNotWritten(item, label, error.what());
+            return;
+        }
+        if (changed) {
+            reportNotWritten(item, label, "the record was changed in Quillery during the run");
+        }
+    }
+
+    void reportNotWritten(const Record& item, const std::string& label, std::string_view why) {
+        ++context_.failures.items;
+        context_.reporter.log.appendLine(
+            "Could not write " + label + " item " + std::to_string(item.oid) + " \"" +
+            std::string(titleOf(item)) + "\" to Quillery: " + std::string(why));
     }
 
     // Organizer records that correspond to no handheld item, by OID, and to no item just
@@ -266,7 +312,7 @@ private:
                  first += db::RecordGroup::kRecords) {
                 const std::span<Record* const> part = records.subspan(
                     first, std::min(db::RecordGroup::kRecords, records.size() - first));
-                const std::vector<bool> stored = kind_.send(part);
+                const std::vector<bool> stored = send(part);
                 for (std::size_t k = 0; k < part.size(); ++k) {
                     if (k < stored.size() && stored[k]) {
                         storePair(group, *part[k], SyncDirection::ToDevice);
@@ -279,7 +325,8 @@ private:
             group.finish();
         }
 
-        if (context_.deleteRecords && context_.direction == SyncDirection::ToDevice) {
+        if (context_.deleteRecords && context_.direction == SyncDirection::ToDevice &&
+            mayDelete(label)) {
             deleteUnmatchedOnDevice();
         }
     }
@@ -306,6 +353,135 @@ private:
         }
     }
 
+    // The records go out together; a value that cannot be put in a document fails its own
+    // record, and the others of the part go one by one so that the failure stays alone.
+    std::vector<bool> send(std::span<Record* const> part) {
+        try {
+            return kind_.send(part);
+        } catch (const common::ConversionError&) {
+        }
+        std::vector<bool> stored;
+        stored.reserve(part.size());
+        for (Record* record : part) {
+            try {
+                stored.push_back(kind_.send(std::span<Record* const>(&record, 1)).front());
+            } catch (const common::ConversionError& error) {
+                context_.reporter.log.appendLine(
+                    "Could not write " + std::string(kindLabel(kind_.kind())) + " record " +
+                    std::to_string(record->recId) + " \"" + std::string(titleOf(*record)) +
+                    "\" to the device: " + error.what());
+                stored.push_back(false);
+            }
+        }
+        return stored;
+    }
+
+    // Each side's record learns what its counterpart looked like when read: an item written
+    // into the organizer carries the stamp of the row it replaces, and a record sent to the
+    // handheld the content of the item it replaces.
+    void shareReadStamps() {
+        std::unordered_map<std::int32_t, const Record*> rowById;
+        for (const Record* record : organizer_) {
+            rowById.emplace(record->recId, record);
+        }
+        std::unordered_map<std::int32_t, const Record*> itemByOid;
+        for (const Record* item : device_) {
+            itemByOid.emplace(item->oid, item);
+        }
+        for (Record* item : device_) {
+            const auto row = item->recId != 0 ? rowById.find(item->recId) : rowById.end();
+            if (row != rowById.end()) {
+                item->asRead.rowRead = row->second->asRead.rowRead;
+                item->asRead.rowModified = row->second->asRead.rowModified;
+                item->asRead.rowHash = row->second->asRead.rowHash;
+            }
+        }
+        for (Record* record : organizer_) {
+            const auto item = record->oid != 0 ? itemByOid.find(record->oid) : itemByOid.end();
+            if (item != itemByOid.end()) {
+                record->asRead.deviceHash = item->second->asRead.deviceHash;
+            }
+        }
+    }
+
+    // A record holding a value the other side cannot take fails alone, with one line naming
+    // it and why; it and its counterpart are left as they are, and its pair is kept.
+    void setAsideWhatCannotTravel() {
+        for (Record* item : device_) {
+            if (std::optional<std::string> why = kind_.whyCannotTravel(*item)) {
+                fail(item, "device", *why);
+            }
+        }
+        for (Record* record : organizer_) {
+            if (std::optional<std::string> why = kind_.whyCannotTravel(*record)) {
+                fail(record, "organizer", *why);
+            }
+        }
+        dropFailed();
+    }
+
+    // `side` is "device" for a handheld item, "organizer" for an organizer record.
+    void fail(Record* record, std::string_view side, std::string_view why) {
+        if (!failed_.insert(record).second) {
+            return;
+        }
+        ++context_.failures.items;
+        const bool onDevice = side == "device";
+        context_.reporter.log.appendLine(
+            "Could not synchronize " + std::string(kindLabel(kind_.kind())) +
+            (onDevice ? " item " + std::to_string(record->oid)
+                      : " record " + std::to_string(record->recId)) +
+            " \"" + std::string(titleOf(*record)) + "\": " + std::string(why));
+        if (onDevice) {
+            failedOids_.insert(record->oid);
+            if (record->recId != 0) {
+                failedRecIds_.insert(record->recId);
+            }
+        } else {
+            failedRecIds_.insert(record->recId);
+            if (record->oid != 0) {
+                failedOids_.insert(record->oid);
+            }
+        }
+    }
+
+    // Takes the failed records and their counterparts out of every list the stage decides
+    // from.
+    void dropFailed() {
+        if (failed_.empty()) {
+            return;
+        }
+        const auto failedItem = [&](const Record* item) {
+            return failed_.contains(item) || failedOids_.contains(item->oid) ||
+                   (item->recId != 0 && failedRecIds_.contains(item->recId));
+        };
+        const auto failedRecord = [&](const Record* record) {
+            return failed_.contains(record) || failedRecIds_.contains(record->recId) ||
+                   (record->oid != 0 && failedOids_.contains(record->oid));
+        };
+        std::erase_if(device_, failedItem);
+        std::erase_if(organizer_, failedRecord);
+        std::erase_if(inbound_, failedItem);
+        std::erase_if(outbound_, failedRecord);
+        std::erase_if(equivalentPairs_, [&](const auto& pair) { return failedRecord(pair.first); });
+    }
+
+    // A comparison that failed takes its two records out of this run.
+    void leaveOutFailedComparisons() { dropFailed(); }
+
+    // A kind deletes only when it read every item of both sides and set none aside: an item
+    // it could not read or compare may be the very counterpart of what it would delete.
+    bool mayDelete(const std::string& label) {
+        const std::size_t missing = unread_.size() + failed_.size();
+        if (missing == 0) {
+            return true;
+        }
+        context_.reporter.log.appendLine(
+            "Nothing deleted in " + label + ": " + std::to_string(missing) +
+            (missing == 1 ? " item was" : " items were") + " not read or not synchronized");
+        return false;
+    }
+
     StageKind<Record>& kind_;
     StageContext& context_;
     std::vector<Record*> device_;
@@ -313,6 +489,11 @@ private:
     std::vector<Record*> inbound_;
     std::vector<Record*> outbound_;
     std::vector<std::pair<Record*, SyncDirection>> equivalentPairs_;
+    std::unordered_set<std::int32_t> unread_;
+    // Records set aside in this run, and the identifiers by which their counterparts are known.
+    std::unordered_set<const Record*> failed_;
+    std::unordered_set<std::int32_t> failedOids_;
+    std::unordered_set<std::int32_t> failedRecIds_;
 };
 
 }  // namespace

@@ -27,8 +27,17 @@ public:
     // Every handheld item the handheld could give; none when it could not list them
     // (already reported).
     virtual std::optional<DeviceItems<Record>> loadDevice() = 0;
-    // Every organizer record.
+    // Every organizer record, read now, each with the stamp of its row.
     virtual RecordList<Record> loadOrganizer() = 0;
+    // The stamp of the organizer row of `recId` as it is now; none when it is gone.
+    virtual std::optional<ReadStamp> currentRow(std::int32_t recId) = 0;
+
+    // Why the record, read from either side, cannot be carried to the other (a value out of
+    // the other side's range, a pattern that cannot be followed), or none.
+    virtual std::optional<std::string> whyCannotTravel(Record& record) {
+        (void)record;
+        return std::nullopt;
+    }
 
     // The kind's equivalence test: organizer record first, handheld item second.
     virtual bool equivalent(Record& organizerRecord, Record& deviceItem) = 0;

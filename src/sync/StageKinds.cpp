@@ -32,6 +32,9 @@ std::optional<DeviceItems<xNoteData>> NotesKind::loadDevice() {
 RecordList<xNoteData> NotesKind::loadOrganizer() {
     return store_.LoadOrganizerNotes(context_.progress());
 }
+std::optional<ReadStamp> NotesKind::currentRow(std::int32_t recId) {
+    return store_.CurrentStamp(recId);
+}
 bool NotesKind::equivalent(xNoteData& organizerRecord, xNoteData& deviceItem) {
     return NotesMatch(organizerRecord, deviceItem, richText_);
 }
@@ -61,6 +64,9 @@ std::optional<DeviceItems<xTaskData>> TasksKind::loadDevice() {
 RecordList<xTaskData> TasksKind::loadOrganizer() {
     return store_.LoadOrganizerTasks(context_.progress());
 }
+std::optional<ReadStamp> TasksKind::currentRow(std::int32_t recId) {
+    return store_.CurrentStamp(recId);
+}
 bool TasksKind::equivalent(xTaskData& organizerRecord, xTaskData& deviceItem) {
     return sameTask(organizerRecord, deviceItem, now_);
 }
@@ -85,6 +91,9 @@ std::optional<DeviceItems<xAppointmentData>> CalendarKind::loadDevice() {
 }
 RecordList<xAppointmentData> CalendarKind::loadOrganizer() {
     return store_.LoadOrganizerAppointments(context_.progress());
+}
+std::optional<ReadStamp> CalendarKind::currentRow(std::int32_t recId) {
+    return store_.CurrentStamp(recId);
 }
 bool CalendarKind::equivalent(xAppointmentData& organizerRecord, xAppointmentData& deviceItem) {
     return appointmentsEquivalent(organizerRecord, deviceItem, now_);
@@ -120,6 +129,9 @@ std::optional<DeviceItems<xAddrBookData>> ContactsKind::loadDevice() {
 }
 RecordList<xAddrBookData> ContactsKind::loadOrganizer() {
     return store_.LoadOrganizerContacts(context_.progress());
+}
+std::optional<ReadStamp> ContactsKind::currentRow(std::int32_t recId) {
+    return store_.CurrentStamp(recId);
 }
 bool ContactsKind::equivalent(xAddrBookData& organizerRecord, xAddrBookData& deviceItem) {
     return sameContact(organizerRecord, deviceItem);

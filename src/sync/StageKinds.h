@@ -45,6 +45,7 @@ public:
     std::optional<std::string> cannotRun() override;
     std::optional<DeviceItems<xNoteData>> loadDevice() override;
     RecordList<xNoteData> loadOrganizer() override;
+    std::optional<ReadStamp> currentRow(std::int32_t recId) override;
     bool equivalent(xNoteData& organizerRecord, xNoteData& deviceItem) override;
     void openForWriting() override;
     void save(xNoteData& item) override;
@@ -68,6 +69,7 @@ public:
     RecordKind kind() const override { return RecordKind::Tasks; }
     std::optional<DeviceItems<xTaskData>> loadDevice() override;
     RecordList<xTaskData> loadOrganizer() override;
+    std::optional<ReadStamp> currentRow(std::int32_t recId) override;
     bool equivalent(xTaskData& organizerRecord, xTaskData& deviceItem) override;
     void openForWriting() override;
     void save(xTaskData& item) override;
@@ -88,6 +90,7 @@ public:
     RecordKind kind() const override { return RecordKind::Appointments; }
     std::optional<DeviceItems<xAppointmentData>> loadDevice() override;
     RecordList<xAppointmentData> loadOrganizer() override;
+    std::optional<ReadStamp> currentRow(std::int32_t recId) override;
     bool equivalent(xAppointmentData& organizerRecord, xAppointmentData& deviceItem) override;
     void openForWriting() override;
     void save(xAppointmentData& item) override;
@@ -111,6 +114,7 @@ public:
     // Resolves the chosen fields' catalogue ids first, for this run.
     std::optional<DeviceItems<xAddrBookData>> loadDevice() override;
     RecordList<xAddrBookData> loadOrganizer() override;
+    std::optional<ReadStamp> currentRow(std::int32_t recId) override;
     bool equivalent(xAddrBookData& organizerRecord, xAddrBookData& deviceItem) override;
     void openForWriting() override;
     void save(xAddrBookData& item) override;

@@ -213,19 +213,28 @@ RunResult SyncEngine::runStages(const SyncOptions& runOptions, DryRunCounts* cou
                              link_, database_.ADOConnection1, failures, stageCounts};
         context.equivalenceTests = &equivalenceTests_[kind];
         StageOutcome outcome = StageOutcome::Completed;
-        switch (kind) {
-            case RecordKind::Notes:
-                outcome = runStage(notes, context);
-                break;
-            case RecordKind::Tasks:
-                outcome = runStage(tasks, context);
-                break;
-            case RecordKind::Appointments:
-                outcome = runStage(calendar, context);
-                break;
-            case RecordKind::Contacts:
-                outcome = runStage(contacts, context);
-                break;
+        try {
+            switch (kind) {
+                case RecordKind::Notes:
+                    outcome = runStage(notes, context);
+                    break;
+                case RecordKind::Tasks:
+                    outcome = runStage(tasks, context);
+                    break;
+                case RecordKind::Appointments:
+                    outcome = runStage(calendar, context);
+                    break;
+                case RecordKind::Contacts:
+                    outcome = runStage(contacts, context);
+                    break;
+            }
+        } catch (const std::exception& error) {
+            // An error of the database or the handheld that ends the run (a full disk, a
+            // file taken away) is shown, and the log still ends with what was not
+            // synchronized: this kind and those after it.
+            reporter_.boxes.showError(error.what());
+            failures.kinds.push_back(kind);
+            outcome = StageOutcome::RunEnded;
         }
         if (outcome == StageOutcome::StageEnded && counts) {
             counts->erase(kind);

@@ -58,8 +58,10 @@ public:
     // run, so a second command can arrive in the middle of one.
     bool busy() const { return running_; }
 
-    // One Synchronize command. An error that escapes a store or a conversion ends the run,
-    // is shown in the standard error box, and leaves the log as it was.
+    // One Synchronize command. An error of the database or the handheld that escapes a
+    // stage ends the run and is shown in the standard error box; the log's last line then
+    // says which items and kinds were not synchronized. A record whose values cannot be
+    // converted fails alone, with a line of its own, and the run goes on.
     RunResult synchronize();
 
     // Loads, pairs and applies both rules like a run, and counts what would travel instead

@@ -697,14 +697,11 @@ TEST_F(ContactsStoreTest, LoadingAllContactsGivesWhatReadingEachRowGives) {
     execute("update ContactsFields set OwnerID = ?1 where ContentsMemo = 'nobody''s'",
             {std::to_string(cid) + "x"});
     store().ResolveFieldIds();
-    database->q_addrbook.close();
-    database->q_addrbook.setText("select * from contacts order by ID desc");
-    database->q_addrbook.open();
 
     const auto loaded = store().LoadOrganizerContacts({reporting, reporting});
 
     db::Query rows(database->ADOConnection1);
-    rows.setText("select * from contacts order by ID desc");
+    rows.setText("select * from Contacts where type='1'");
     rows.open();
     db::Query aux(database->ADOConnection1);
     ASSERT_EQ(loaded.size(), rows.recordCount());

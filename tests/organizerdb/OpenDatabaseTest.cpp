@@ -87,10 +87,6 @@ bool hasTable(const std::filesystem::path& path, const std::optional<std::string
     return columnCount(path, password, table) > 0;
 }
 
-bool readingQueriesOpen(const OrganizerDatabase& database) {
-    return database.q_addrbook.isOpen() && database.q_tasks.isOpen() && database.q_apps.isOpen() &&
-           database.q_notes.isOpen();
-}
 
 // ---------------------------------------------------------------------------------------------
 // The program's tables
@@ -149,7 +145,7 @@ TEST_P(FirstOpen, AsksAsOftenAsNeededAndAddsTheProgramTablesOnSuccess) {
     // Wrong passwords and cancelling are announced by the prompt, never by a box.
     EXPECT_TRUE(boxes.messages.empty());
     EXPECT_TRUE(boxes.errors.empty());
-    EXPECT_EQ(readingQueriesOpen(database), c.opened);
+    EXPECT_EQ(database.isOpen(), c.opened);
     EXPECT_EQ(hasTable(path, c.filePassword, "sync_data"), c.opened);
     EXPECT_EQ(hasTable(path, c.filePassword, "tasks_tmp"), c.opened);
 }
@@ -249,7 +245,7 @@ TEST(OpenDatabase, ReopeningAsksNothingAndLooksForNoTable) {
     EXPECT_TRUE(database.OpenDatabase());
     EXPECT_EQ(prompt.asked, std::vector<bool>{false});
     EXPECT_EQ(database.ADOConnection1.connectionText(), text);
-    EXPECT_TRUE(readingQueriesOpen(database));
+    EXPECT_TRUE(database.isOpen());
     EXPECT_EQ(database.q_sync_data.text(), "select * from sync_data");
     EXPECT_FALSE(hasTable(path, "pw", "sync_data"));
     EXPECT_FALSE(hasTable(path, "pw", "tasks_tmp"));
@@ -302,7 +298,7 @@ TEST(OpenDatabase, UnreadableFileShowsTheEngineMessageWithoutThePasswordAndWrite
     for (const std::string& event : boxes.events) {
         EXPECT_EQ(event.find("s3cr3t"), std::string::npos) << event;
     }
-    EXPECT_FALSE(readingQueriesOpen(database));
+    EXPECT_FALSE(database.isOpen());
     EXPECT_FALSE(hasTable(path, "s3cr3t-word", "sync_data"));
     EXPECT_FALSE(hasTable(path, "s3cr3t-word", "tasks_tmp"));
 }
@@ -368,7 +364,7 @@ TEST(OpenDatabase, FileHeldByAnotherProcessIsBusy) {
                                MessageIcon::Warning};
     EXPECT_EQ(boxes.messages, std::vector<RecordedMessage>{busy});
     EXPECT_TRUE(boxes.errors.empty());
-    EXPECT_FALSE(readingQueriesOpen(database));
+    EXPECT_FALSE(database.isOpen());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -382,6 +382,58 @@ Value Query::value(std::string_view column) const {
     return rows.rows[rows.current][index];
 }
 
+namespace {
+
+// FNV-1a over bytes, the 64-bit variant: cheap, and spread well enough to tell one read
+// of a row from another; nothing depends on it resisting a chosen collision.
+class RowHasher {
+public:
+    void add(const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i) {
+            hash_ = (hash_ ^ bytes[i]) * 0x100000001b3ULL;
+        }
+    }
+    // A length first, so that ("ab", "c") and ("a", "bc") differ.
+    void addSized(const void* data, std::size_t size) {
+        const std::uint64_t length = size;
+        add(&length, sizeof length);
+        add(data, size);
+    }
+    std::uint64_t value() const { return hash_ == 0 ? 1 : hash_; }
+
+private:
+    std::uint64_t hash_ = 0xcbf29ce484222325ULL;
+};
+
+}  // namespace
+
+std::uint64_t Query::rowHash() const {
+    const RowSet& rows = RowSet::of(rows_);
+    if (rows.change == RowSet::Change::kNone && rows.current >= rows.rows.size())
+        throw DatabaseError(0, "There is no current row.");
+    const RowSet::Row& row =
+        rows.change != RowSet::Change::kNone ? rows.buffer : rows.rows[rows.current];
+    RowHasher hasher;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        const std::string& name = rows.names[i];
+        hasher.addSized(name.data(), name.size());
+        const Value& value = row[i];
+        const unsigned char type = static_cast<unsigned char>(value.index());
+        hasher.add(&type, 1);
+        if (const auto* integer = std::get_if<std::int64_t>(&value)) {
+            hasher.add(integer, sizeof *integer);
+        } else if (const auto* real = std::get_if<double>(&value)) {
+            hasher.add(real, sizeof *real);
+        } else if (const auto* text = std::get_if<std::string>(&value)) {
+            hasher.addSized(text->data(), text->size());
+        } else if (const auto* bytes = std::get_if<Bytes>(&value)) {
+            hasher.addSized(bytes->data(), bytes->size());
+        }
+    }
+    return hasher.value();
+}
+
 bool Query::isNull(std::string_view column) const {
     return db::isNull(value(column));
 }

@@ -65,6 +65,12 @@ public:
     std::string text(std::string_view column) const;
     Bytes bytes(std::string_view column) const;
 
+    // A 64-bit hash of the current row: every column's name, type and value in column
+    // order. Two reads of an unchanged row hash equal; a change of any value, a NULL where
+    // there was a value, or another column set, hashes otherwise (but for a collision).
+    // Never 0. Throws DatabaseError when there is no current row.
+    std::uint64_t rowHash() const;
+
     // Changing rows: append() starts a new row, edit() the current one; set() changes a
     // column of it; post() writes it with one statement and makes it current (an appended
     // row then carries the values the database gave it, such as its id). Throws
