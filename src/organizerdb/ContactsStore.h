@@ -20,6 +20,7 @@
 
 #include "common/Clock.h"
 #include "common/DateTime.h"
+#include "convert/ContactDocument.h"
 #include "convert/ContactFieldTypes.h"
 #include "convert/Records.h"
 #include "organizerdb/FieldMap.h"
@@ -45,7 +46,8 @@ public:
 
     // Every row of `q_addrbook` as the database left it open, with its chosen fields: the
     // same contacts and fields ReadContactRow gives row by row, read with one query for the
-    // fields of all of them.
+    // fields of all of them. A contact carries the fields the handheld can hold: of each
+    // chosen field the row it travels in, when that row holds a value.
     RecordList<xAddrBookData> LoadOrganizerContacts(LoadProgress progress);
 
     // The contact in `query`'s current row, its fields read through `aux`; null when
@@ -53,8 +55,12 @@ public:
     std::unique_ptr<xAddrBookData> ReadContactRow(db::Query& query, db::Query& aux);
 
     // Writes the contact into the row of its `recId`, or into a new row when there is none,
-    // and sets `recId`. The contact stands for the whole handheld contact: an empty birthday,
-    // empty notes and chosen fields that it lacks or holds empty empty the organizer's (NULL).
+    // and sets `recId`. The contact stands for the whole handheld contact, as far as the
+    // handheld holds it: an empty birthday and empty notes empty the organizer's (NULL); each
+    // chosen field goes into the row it travels in (see HeldFieldPicker), by that row's own
+    // type, or into a new row; a field it lacks or holds empty empties that row's value only.
+    // Further rows of a field, and rows of a type their field's element cannot carry, keep
+    // their values. The has-flags follow every row the contact then holds.
     // A description whose text is unchanged keeps its formatting. `query` is open on all
     // contacts. Returns the row's id, or 0 when `contact` is null.
     std::int32_t SaveContactRow(xAddrBookData* contact, db::Query& query, db::Query& aux);
@@ -99,14 +105,19 @@ private:
         std::int32_t fieldType = 0;
         std::int32_t id = 0;
     };
-    // The fields of one contact, and the contact that took them first.
+    // The fields of one contact, the rows its fields travel in, and the contact that took
+    // them first.
     struct OwnedFields {
         RecordList<xAddrBookField> fields;
+        HeldFieldPicker picker;
         const xAddrBookData* takenBy = nullptr;
     };
 
     std::unique_ptr<xAddrBookData> readContact(const db::Query& query);
-    std::unique_ptr<xAddrBookField> readField(const db::Query& fields);
+    std::unique_ptr<xAddrBookField> readField(const db::Query& fields, HeldFieldPicker& picker);
+    // Whether the handheld's copy of the field is of a kind its element carries: the
+    // handheld's fields are typed from the catalogue, as AddDeviceField types them.
+    bool deviceHolds(std::string_view fieldName);
     std::unordered_map<std::int64_t, OwnedFields> readFieldsOfAll();
     const CatalogueEntry* catalogueEntry(std::string_view organizerName);
     void writeNewContactDefaults(db::Query& query);
