@@ -379,8 +379,8 @@ ContactsStore::WrittenFields ContactsStore::writeFields(const xAddrBookData& con
         const auto name = fieldMap_.FieldNameOf(aux.text("FieldName"));
         const auto type = static_cast<std::int32_t>(aux.integer("FieldType"));
         if (fieldMap_.isSelected(name) && deviceHolds(name) && picker.take(name, valueKindOf(type)))
-            travelling[common::foldedCase(name)] = {aux.integer("FieldRowID"), aux.integer("FieldID"),
-                                                    type};
+            travelling[common::foldedCase(name)] = {aux.integer("FieldRowID"),
+                                                    aux.integer("FieldID"), type};
     }
 
     const std::string allRows =

@@ -86,7 +86,7 @@ public:
 
 private:
     // What writing the fields of a contact gave: the text of its title fields and which
-    // kinds of address were written.
+    // kinds of address its rows hold afterwards.
     struct WrittenFields {
         std::string title;
         bool phone = false;

@@ -312,8 +312,8 @@ void addDeviceFieldKeys(const xAddrBookField& field, EquivalenceKeys& keys) {
         return;
     }
     keys.push_back(fieldKey(field.fieldName, FieldReading::Exact, heldText(field)));
-    keys.push_back(fieldKey(field.fieldName, FieldReading::Trimmed,
-                            common::trimmed(heldText(field))));
+    keys.push_back(
+        fieldKey(field.fieldName, FieldReading::Trimmed, common::trimmed(heldText(field))));
 }
 
 // The key of a contact without a field that holds a value: every field key starts with a

@@ -86,10 +86,9 @@ std::int64_t addContact(SyncWorld& world, const std::string& lastName,
                         .first;
         }
         const std::int64_t type = row.ownType.value_or(found->second.second);
-        world.execute(
-            "insert into ContactsFields (OwnerID, Rno, FieldType, FieldID, " +
-                std::string(columnOf(type)) + ") values (?1, ?2, ?3, ?4, ?5)",
-            {id, rno++, type, found->second.first, row.value});
+        world.execute("insert into ContactsFields (OwnerID, Rno, FieldType, FieldID, " +
+                          std::string(columnOf(type)) + ") values (?1, ?2, ?3, ?4, ?5)",
+                      {id, rno++, type, found->second.first, row.value});
     }
     transaction.commit();
     return id;
@@ -171,9 +170,8 @@ std::string handheldText(const std::string& lastName, const std::string& propert
     return contact ? contact->Text(property) : "(no contact " + lastName + ")";
 }
 
-std::function<void(SyncWorld&)> changeOnHandheld(std::string lastName,
-                                                 std::vector<std::pair<std::string, std::string>>
-                                                     texts) {
+std::function<void(SyncWorld&)> changeOnHandheld(
+    std::string lastName, std::vector<std::pair<std::string, std::string>> texts) {
     return [lastName, texts](SyncWorld&) {
         SyncWorld::Store store;
         std::optional<poom::PimItem> contact = handheldContact(store, lastName);
@@ -190,7 +188,7 @@ std::function<void(SyncWorld&)> changeOnHandheld(std::string lastName,
 // value told by its field and its place.
 std::vector<FieldRow> aThousandRows() {
     const std::vector<std::string> fields = {
-        "Business Phone", "Home Phone", "Mobile Phone", "E-mail", "Web Page",
+        "Business Phone", "Home Phone", "Mobile Phone", "E-mail",    "Web Page",
         "Spouse",         "Children",   "Company",      "Home City", "Anniversary"};
     std::vector<FieldRow> rows;
     for (int round = 0; round < 100; ++round) {
@@ -270,10 +268,14 @@ std::vector<Row> rows() {
     // Rows 1 to 10 are the first of each field, the ones the handheld holds.
     const auto many = [](SyncWorld& world) { addContact(world, "Many", aThousandRows()); };
     const std::vector<std::pair<std::string, std::string>> firstOfEach = {
-        {"BusinessTelephoneNumber", "Business Phone 0"}, {"HomeTelephoneNumber", "Home Phone 0"},
-        {"MobileTelephoneNumber", "Mobile Phone 0"},     {"Email1Address", "E-mail 0"},
-        {"WebPage", "Web Page 0"},                       {"Spouse", "Spouse 0"},
-        {"Children", "Children 0"},                      {"CompanyName", "Company 0"},
+        {"BusinessTelephoneNumber", "Business Phone 0"},
+        {"HomeTelephoneNumber", "Home Phone 0"},
+        {"MobileTelephoneNumber", "Mobile Phone 0"},
+        {"Email1Address", "E-mail 0"},
+        {"WebPage", "Web Page 0"},
+        {"Spouse", "Spouse 0"},
+        {"Children", "Children 0"},
+        {"CompanyName", "Company 0"},
         {"HomeAddressCity", "Home City 0"}};
 
     return {
@@ -404,8 +406,7 @@ TEST_P(ContactFieldRowsTest, KeepsWhatTheHandheldCannotHoldAndAFurtherRunMovesNo
             continue;
         }
         direction = step.direction;
-        const ChildResult result =
-            world.sync({"--kinds", "contacts", "--direction", direction});
+        const ChildResult result = world.sync({"--kinds", "contacts", "--direction", direction});
         ASSERT_EQ(result.exitStatus, 0) << world.lastRunText();
     }
     const FieldRows after = fieldRows(world, contactNamed(world, row.lastName));

@@ -579,7 +579,7 @@ TEST_F(ContactsStoreTest, LoadsOnlyTheRowsTheHandheldHolds) {
     addField(id, 3, "Home Phone", 1, {}, std::string("555-0200"), {});
     addField(id, 4, "Anniversary", 0, std::string("our wedding day"), {}, {});
     addField(id, 5, "Anniversary", 4, {}, {}, date(2001, 7, 1));
-    addField(id, 6, "Spouse", 7, std::string("Bo"), {}, {});  // a type without a value
+    addField(id, 6, "Spouse", 7, std::string("Bo"), {}, {});               // a type without a value
     addField(id, 7, "E-mail", 0, std::string("ann@example.org"), {}, {});  // as a memo
     addField(id, 8, "E-mail", 2, {}, std::string("lee@example.org"), {});
     database->q_addrbook.close();
