@@ -514,7 +514,11 @@ void ContactsStore::AddDeviceField(xAddrBookData& contact, std::int32_t rno,
             field->stringValue = std::string(valueText);
             break;
         case ContactValueKind::Date:
-            // The handheld sends an empty date as blank text.
+            // A text the catalogue types as a date is no date: the organizer cannot hold the
+            // field (see deviceHolds), which then carries no value and takes no part, rather
+            // than failing the contact. The handheld sends an empty date as blank text.
+            if (heldValueOf(fieldName) == HeldValue::Text)
+                break;
             field->dateValue = trimmed(valueText).empty() ? 0.0 : common::parseShortDate(valueText);
             break;
         case ContactValueKind::None:

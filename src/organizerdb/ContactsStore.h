@@ -75,7 +75,8 @@ public:
 
     // Adds a chosen field of a handheld contact, typed from the catalogue (any definition
     // of that name: of several, the lowest id; names compared as the engine's NOCASE does).
-    // A date-typed value is read in the short date format; a blank one is the empty date.
+    // A date-typed value is read in the short date format; a blank one is the empty date. A
+    // text field the catalogue types as a date gets no value: no organizer row can take it.
     // The catalogue is read once, at the first field after ResolveFieldIds, and looked up
     // in memory for every field after it: it is not written while the handheld is read.
     void AddDeviceField(xAddrBookData& contact, std::int32_t rno, std::string_view fieldName,

@@ -670,6 +670,31 @@ TEST_F(ContactsStoreTest, HandheldCopyWritesOnlyTheRowsItsFieldsTravelIn) {
                                                "AB_ANNIVESARY"}));
 }
 
+// A catalogue that types a text field as a date cannot take the handheld's text: the field
+// carries no value, fails nothing, and the contact's rows of it are left as they are.
+TEST_F(ContactsStoreTest, TextFieldTheCatalogueTypesAsADateIsLeftAlone) {
+    store().ResolveFieldIds();
+    const auto id = addContact("Lee Ann");
+    addField(id, 0, "Spouse", 0, std::string("Bo"), {}, {});
+    execute("update contactsfieldslist set FieldType = 5 where FieldName = 'Spouse'");
+    store().ResolveFieldIds();
+    xAddrBookData contact;
+    contact.recId = static_cast<std::int32_t>(id);
+
+    EXPECT_NO_THROW(store().AddDeviceField(contact, 0, "AB_SPOUSE", "Eve"));
+    save(contact);
+
+    const auto rows = fieldRows(id);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].memo, "Bo");
+    EXPECT_FALSE(rows[0].day.has_value());
+    database->q_addrbook.close();
+    database->q_addrbook.setText("select * from contacts where ID = " + std::to_string(id));
+    database->q_addrbook.open();
+    EXPECT_TRUE(
+        store().ReadContactRow(database->q_addrbook, database->q_ab_fields)->fields.empty());
+}
+
 TEST_F(ContactsStoreTest, SaveWithoutContactWritesNothing) {
     database->q_addrbook.close();
     database->q_addrbook.setText("select * from contacts");
