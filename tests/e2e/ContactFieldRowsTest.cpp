@@ -339,6 +339,24 @@ std::vector<Row> rows() {
          },
          {{"BusinessTelephoneNumber", "555-0111"}, {"Spouse", "Eve"}}},
 
+        // A catalogue that types a text field as a date: no row can take the handheld's
+        // text, so the field takes no part and the organizer's row of it is left alone.
+        {"CatalogueTypesATextFieldAsADate",
+         [](SyncWorld& world) {
+             world.execute(
+                 "update contactsfieldslist set FieldType = 5 where FieldName = 'Spouse'");
+             addContact(world, "Gray", {{"Spouse", std::string("Bo\r\n"), 0}});
+         },
+         {run("2"), edit(changeOnHandheld("Gray", {{"Spouse", "Eve"}, {"Department", "Sales"}})),
+          run("2")},
+         "Gray",
+         [](FieldRows& rows) {
+             setColumn(rows, 0, "ContentsMemo", "Gray");
+             rows.push_back({"Rno=2", "FieldType=0", "FieldName=Department", "ContentsMemo=Sales",
+                             "ContentsString=null", "ContentsDate=null"});
+         },
+         {{"Department", "Sales"}, {"Spouse", "Eve"}}},
+
         // --- A field cleared on the handheld clears the row it came from, and only that one.
         {"FieldClearedOnTheHandheldBothWays",
          twoPhones,
