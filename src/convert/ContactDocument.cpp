@@ -81,8 +81,8 @@ std::string_view valueTextOf(const xAddrBookField& field) {
     return {};
 }
 
-bool hasFieldNamed(const xAddrBookData& contact, std::string_view fieldName) {
-    return std::ranges::any_of(contact.fields, [fieldName](const auto& field) {
+bool hasFieldNamed(const std::vector<const xAddrBookField*>& fields, std::string_view fieldName) {
+    return std::ranges::any_of(fields, [fieldName](const xAddrBookField* field) {
         return common::equalsIgnoringCase(field->fieldName, fieldName);
     });
 }
@@ -115,6 +115,32 @@ std::u16string_view contactElementOf(std::string_view fieldName) {
     return {};
 }
 
+HeldValue heldValueOf(std::string_view fieldName) {
+    const std::u16string_view element = contactElementOf(fieldName);
+    if (element.empty()) {
+        return HeldValue::None;
+    }
+    return element == xmlname::Anniversary ? HeldValue::Date : HeldValue::Text;
+}
+
+bool HeldFieldPicker::take(std::string_view fieldName, ContactValueKind kind) {
+    if (!holdsKind(heldValueOf(fieldName), kind)) {
+        return false;
+    }
+    return taken_.insert(common::foldedCase(fieldName)).second;
+}
+
+std::vector<const xAddrBookField*> heldFields(const xAddrBookData& contact) {
+    std::vector<const xAddrBookField*> held;
+    HeldFieldPicker picker;
+    for (const auto& field : contact.fields) {
+        if (picker.take(field->fieldName, valueKindOf(field->fieldType))) {
+            held.push_back(field.get());
+        }
+    }
+    return held;
+}
+
 std::string_view contactFieldOf(std::u16string_view element) {
     for (const ContactFieldElement& row : kContactFieldElements) {
         if (row.element == element) {
@@ -131,6 +157,9 @@ void writeContactDocument(CXMLMgr& xml, const xAddrBookData& contact, XMLNode el
     if (contact.notes) {
         appendTextElement(xml, element, xmlname::Notes, bufferText(contact.notes));
     }
+    // Only the field a name travels in is sent: the handheld keeps the last of several
+    // elements of one name, and a later row would overwrite the first.
+    const std::vector<const xAddrBookField*> held = heldFields(contact);
     for (const auto& field : contact.fields) {
         if (!isSelected(field->fieldName)) {
             continue;
@@ -138,6 +167,8 @@ void writeContactDocument(CXMLMgr& xml, const xAddrBookData& contact, XMLNode el
         const std::u16string_view name = contactElementOf(field->fieldName);
         if (name.empty()) {
             boxes.showMessage(kUnmappedFieldCaption, kUnmappedFieldText, win::MessageIcon::Warning);
+        } else if (std::ranges::find(held, field.get()) == held.end()) {
+            continue;
         } else if (name == xmlname::Anniversary) {
             appendDateElement(xml, element, xmlname::Anniversary, field->dateValue);
         } else {
@@ -146,7 +177,7 @@ void writeContactDocument(CXMLMgr& xml, const xAddrBookData& contact, XMLNode el
     }
     // The handheld keeps the dates a document leaves out, so a chosen anniversary that the
     // contact no longer has is sent as the empty date, which empties the handheld's.
-    if (isSelected(kAnniversaryField) && !hasFieldNamed(contact, kAnniversaryField)) {
+    if (isSelected(kAnniversaryField) && !hasFieldNamed(held, kAnniversaryField)) {
         appendDateElement(xml, element, xmlname::Anniversary, 0);
     }
 }

@@ -1,13 +1,16 @@
 #include "organizerdb/ContactsStore.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "common/AsciiCase.h"
 #include "common/Trim.h"
+#include "convert/ContactDocument.h"
 #include "convert/ContactFieldTypes.h"
 #include "organizerdb/DateColumn.h"
 #include "organizerdb/DescriptionText.h"
@@ -17,25 +20,26 @@
 
 namespace {
 
-// The field rows of contacts that hold a value, joined to their definitions, for one
-// contact (?1) and for all of them. Both give a contact's rows in the same order: by Rno,
-// then by row id.
-const std::string kFieldsWithValues =
+// The field rows of contacts, joined to their definitions, for one contact (?1) and for all
+// of them. Both give a contact's rows in the same order: by Rno, then by row id. Rows without
+// any value are read too: the first row of a field is the one the field travels in even when
+// it was emptied (see HeldFieldPicker), and only its place counts then.
+const std::string kFieldRows =
     "select ContactsFieldsList.ID as ID, ContactsFieldsList.FieldName as FieldName, "
+    "ContactsFields.ID as FieldRowID, ContactsFields.FieldID as FieldID, "
     "ContactsFields.OwnerID as OwnerID, ContactsFields.Rno as Rno, "
     "ContactsFields.FieldType as FieldType, ContactsFields.ContentsMemo as ContentsMemo, "
     "ContactsFields.ContentsString as ContentsString, "
-    "ContactsFields.ContentsDate as ContentsDate "
+    "ContactsFields.ContentsDate as ContentsDate, "
+    "not (ContactsFields.ContentsMemo is null and ContactsFields.ContentsString is null "
+    "and ContactsFields.ContentsDate is null) as HasContents "
     "from ContactsFields, ContactsFieldsList "
     "where ContactsFields.Deleted is null "
-    "and ContactsFields.FieldID = ContactsFieldsList.ID "
-    "and not (ContactsFields.ContentsMemo is null and ContactsFields.ContentsString is null "
-    "and ContactsFields.ContentsDate is null) ";
-const std::string kFieldsOfContact = kFieldsWithValues +
-                                     "and ContactsFields.OwnerID = ?1 "
-                                     "order by ContactsFields.Rno, ContactsFields.ID";
+    "and ContactsFields.FieldID = ContactsFieldsList.ID ";
+const std::string kFieldsOfContact =
+    kFieldRows + "and ContactsFields.OwnerID = ?1 order by ContactsFields.Rno, ContactsFields.ID";
 const std::string kFieldsOfAllContacts =
-    kFieldsWithValues + "order by ContactsFields.OwnerID, ContactsFields.Rno, ContactsFields.ID";
+    kFieldRows + "order by ContactsFields.OwnerID, ContactsFields.Rno, ContactsFields.ID";
 
 // Every contact the stage reads.
 constexpr const char* kContactsText = "select * from Contacts where type='1'";
@@ -107,6 +111,22 @@ std::string titlePartOf(const db::Query& fields) {
             break;
     }
     return {};
+}
+
+// The has-flag that the current field row sets: a text of a flagged type that is not blank.
+ContactAddressFlag flagOf(const db::Query& fields) {
+    const ContactFieldType type =
+        contactFieldType(static_cast<std::int32_t>(fields.integer("FieldType")));
+    if (type.kind != ContactValueKind::Text || trimmed(fields.text(type.column)).empty())
+        return ContactAddressFlag::None;
+    return type.flag;
+}
+
+// The text the handheld holds for a field of a text element, whichever textual type the
+// catalogue gave the field.
+const std::string& heldText(const xAddrBookField& field) {
+    return valueKindOf(field.fieldType) == ContactValueKind::Memo ? field.memoValue
+                                                                  : field.stringValue;
 }
 
 // The type numbers of the dates that the contact's reminder counts, as an in-list.
@@ -202,7 +222,7 @@ std::unordered_map<std::int64_t, ContactsStore::OwnedFields> ContactsStore::read
             continue;
         OwnedFields& owned = byOwner[*owner];
         owned.rowsHash = combinedStamp(owned.rowsHash, fields.rowHash());
-        if (auto field = readField(fields))
+        if (auto field = readField(fields, owned.picker))
             owned.fields.push_back(std::move(field));
     }
     return byOwner;
@@ -234,8 +254,9 @@ std::unique_ptr<xAddrBookData> ContactsStore::ReadContactRow(db::Query& query, d
         return nullptr;
     auto contact = readContact(query);
     reopen(aux, kFieldsOfContact, {query.integer("ID")});
+    HeldFieldPicker picker;
     for (; !aux.eof(); aux.next()) {
-        if (auto field = readField(aux))
+        if (auto field = readField(aux, picker))
             contact->fields.push_back(std::move(field));
     }
     return contact;
@@ -254,16 +275,25 @@ std::unique_ptr<xAddrBookData> ContactsStore::readContact(const db::Query& query
     return contact;
 }
 
-// The field of the current row of a fields query, or null when it is not chosen.
-std::unique_ptr<xAddrBookField> ContactsStore::readField(const db::Query& fields) {
+// The field of the current row of a fields query (the rows of one contact in order, `picker`
+// fresh for each contact), or null when it is not chosen, when the handheld cannot hold it
+// (a further row of its field, a row whose own type holds a kind of value the field's element
+// does not carry) or when the row holds no value. The row is read by its own type, whatever
+// its catalogue definition says.
+std::unique_ptr<xAddrBookField> ContactsStore::readField(const db::Query& fields,
+                                                         HeldFieldPicker& picker) {
     auto name = fieldMap_.FieldNameOf(fields.text("FieldName"));
     if (!fieldMap_.isSelected(name))
+        return nullptr;
+    const auto typeNumber = static_cast<std::int32_t>(fields.integer("FieldType"));
+    if (!deviceHolds(name) || !picker.take(name, valueKindOf(typeNumber)) ||
+        fields.integer("HasContents") == 0)
         return nullptr;
     auto field = std::make_unique<xAddrBookField>();
     field->ownerId = static_cast<std::int32_t>(fields.integer("OwnerID"));
     field->rno = static_cast<std::int32_t>(fields.integer("Rno"));
     field->fieldName = std::move(name);
-    field->fieldType = static_cast<std::int32_t>(fields.integer("FieldType"));
+    field->fieldType = typeNumber;
     field->fieldId = static_cast<std::int32_t>(fields.integer("ID"));
     // Texts are taken as they are stored, line breaks and all: what the handheld sends
     // back must read as the same value.
@@ -355,20 +385,29 @@ ContactsStore::WrittenFields ContactsStore::writeFields(const xAddrBookData& con
     for (; !aux.eof(); aux.next())
         titleIds += "," + std::to_string(aux.integer("FieldID")) + ",";
 
-    std::vector<std::int32_t> selectedIds;
+    std::unordered_set<std::int64_t> selectedIds;
     for (const auto& entry : fieldMap_.selected) {
         if (entry.catalogueId != -1)
-            selectedIds.push_back(entry.catalogueId);
+            selectedIds.insert(entry.catalogueId);
     }
-    if (!selectedIds.empty()) {
-        // The chosen fields are emptied first, so that a value gone from the handheld is
-        // gone here too; the rows stay for the organizer's own use.
-        execute(aux,
-                "update ContactsFields set ContentsMemo = null, ContentsString = null, "
-                "ContentsDate = null where Deleted is null and OwnerID = ?1 and FieldID in "
-                "(select ID from contactsfieldslist where Def = 'Y' collate nocase and ID in (" +
-                    idList(selectedIds) + "))",
-                {id});
+
+    // The row each field travels in, picked as the loader picks it. No other row is written:
+    // the rows the handheld cannot hold keep their values.
+    struct TravellingRow {
+        std::int64_t rowId = 0;
+        std::int64_t fieldId = 0;
+        std::int32_t fieldType = 0;
+        bool written = false;
+    };
+    std::map<std::string, TravellingRow> travelling;  // by the field name, folded
+    reopen(aux, kFieldsOfContact, {id});
+    HeldFieldPicker picker;
+    for (; !aux.eof(); aux.next()) {
+        const auto name = fieldMap_.FieldNameOf(aux.text("FieldName"));
+        const auto type = static_cast<std::int32_t>(aux.integer("FieldType"));
+        if (fieldMap_.isSelected(name) && deviceHolds(name) && picker.take(name, valueKindOf(type)))
+            travelling[common::foldedCase(name)] = {aux.integer("FieldRowID"),
+                                                    aux.integer("FieldID"), type};
     }
 
     const std::string allRows =
@@ -377,9 +416,17 @@ ContactsStore::WrittenFields ContactsStore::writeFields(const xAddrBookData& con
     // New rows go after every existing one until all are numbered afresh below.
     std::int64_t nextRno = 9999;
     int titleCount = 0;
-    WrittenFields written;
-    for (const auto& field : contact.fields) {
-        if (aux.locate("FieldID", std::int64_t{field->fieldId})) {
+    for (const xAddrBookField* field : heldFields(contact)) {
+        // A row keeps its type: an anniversary stays a date that the reminder counts, and a
+        // row the organizer holds as a memo where its catalogue says a telephone number
+        // takes the text as a memo.
+        std::int32_t rowType = field->fieldType;
+        std::int64_t fieldId = field->fieldId;
+        const auto found = travelling.find(common::foldedCase(field->fieldName));
+        if (found != travelling.end() && aux.locate("ID", found->second.rowId)) {
+            found->second.written = true;
+            rowType = found->second.fieldType;
+            fieldId = found->second.fieldId;
             aux.edit();
         } else {
             aux.append();
@@ -388,17 +435,12 @@ ContactsStore::WrittenFields ContactsStore::writeFields(const xAddrBookData& con
             aux.set("FieldType", std::int64_t{field->fieldType});
             aux.set("FieldID", std::int64_t{field->fieldId});
         }
-        // A row keeps its type: an anniversary stays a date that the reminder counts. Values
-        // are written as they came, and an empty one empties the field.
-        const ContactFieldType type = contactFieldType(field->fieldType);
+        // Values are written as they came, and an empty one empties the field.
+        const ContactFieldType type = contactFieldType(rowType);
         switch (type.kind) {
             case ContactValueKind::Memo:
-                aux.set(type.column, textOrNull(field->memoValue));
-                break;
             case ContactValueKind::Text:
-                aux.set(type.column, textOrNull(field->stringValue));
-                if (!field->stringValue.empty())
-                    written.mark(type.flag);
+                aux.set(type.column, textOrNull(heldText(*field)));
                 break;
             case ContactValueKind::Date:
                 aux.set(type.column, dateOrNull(field->dateValue));
@@ -406,25 +448,46 @@ ContactsStore::WrittenFields ContactsStore::writeFields(const xAddrBookData& con
             case ContactValueKind::None:
                 break;
         }
-        if (titleIds.find("," + std::to_string(field->fieldId) + ",") != std::string::npos) {
+        if (titleIds.find("," + std::to_string(fieldId) + ",") != std::string::npos) {
             aux.set("AsTitle", "1");
             ++titleCount;
         }
         aux.post();
     }
 
+    // A field the handheld no longer holds was emptied there: the row it travelled in is
+    // emptied here, and that row alone. As the organizer's own definitions of the chosen
+    // fields only are emptied, nothing is when none of them is known.
+    for (const auto& [name, row] : travelling) {
+        if (row.written || !selectedIds.contains(row.fieldId) || !aux.locate("ID", row.rowId))
+            continue;
+        aux.edit();
+        aux.set(contactFieldType(row.fieldType).column, db::Value{});
+        aux.post();
+    }
+
+    // The order stays; the rows are numbered from 0 again. The title and the has-flags come
+    // from every row the contact holds now, the ones the handheld cannot hold among them.
     reopen(aux, allRows, {id});
     std::int64_t rno = 0;
-    for (; !aux.eof(); aux.next()) {
-        aux.edit();
-        aux.set("Rno", rno++);
-        if (titleCount != 0 && aux.text("AsTitle") == "1") {
+    WrittenFields written;
+    for (; !aux.eof(); aux.next(), ++rno) {
+        written.mark(flagOf(aux));
+        if (titleCount != 0 && aux.text("AsTitle") == "1")
             written.title += titlePartOf(aux) + " ";
+        if (aux.value("Rno") != db::Value{rno}) {
+            aux.edit();
+            aux.set("Rno", rno);
+            aux.post();
         }
-        aux.post();
     }
     aux.close();
     return written;
+}
+
+bool ContactsStore::deviceHolds(std::string_view fieldName) {
+    const CatalogueEntry* entry = catalogueEntry(fieldMap_.OrganizerNameOf(fieldName));
+    return holdsKind(heldValueOf(fieldName), valueKindOf(entry ? entry->fieldType : 0));
 }
 
 db::Query& ContactsStore::OpenForWriting() {
@@ -478,7 +541,11 @@ void ContactsStore::AddDeviceField(xAddrBookData& contact, std::int32_t rno,
             field->stringValue = std::string(valueText);
             break;
         case ContactValueKind::Date:
-            // The handheld sends an empty date as blank text.
+            // A text the catalogue types as a date is no date: the organizer cannot hold the
+            // field (see deviceHolds), which then carries no value and takes no part, rather
+            // than failing the contact. The handheld sends an empty date as blank text.
+            if (heldValueOf(fieldName) == HeldValue::Text)
+                break;
             field->dateValue = trimmed(valueText).empty() ? 0.0 : common::parseShortDate(valueText);
             break;
         case ContactValueKind::None:

@@ -20,6 +20,7 @@
 
 #include "common/Clock.h"
 #include "common/DateTime.h"
+#include "convert/ContactDocument.h"
 #include "convert/ContactFieldTypes.h"
 #include "convert/Records.h"
 #include "organizerdb/FieldMap.h"
@@ -45,8 +46,9 @@ public:
 
     // Every contact row, in the order of `q_addrbook`, which is opened afresh on them, with
     // its chosen fields: the same contacts and fields ReadContactRow gives row by row, read
-    // with one query for the fields of all of them. Each record carries the stamp of its row
-    // and its field rows (RowStamp.h).
+    // with one query for the fields of all of them. A contact carries the fields the
+    // handheld can hold: of each chosen field the row it travels in, when that row holds a
+    // value. Each record carries the stamp of its row and all its field rows (RowStamp.h).
     RecordList<xAddrBookData> LoadOrganizerContacts(LoadProgress progress);
 
     // The stamp of the contact row of `id` as it is now, read as the loader reads it, field
@@ -58,8 +60,12 @@ public:
     std::unique_ptr<xAddrBookData> ReadContactRow(db::Query& query, db::Query& aux);
 
     // Writes the contact into the row of its `recId`, or into a new row when there is none,
-    // and sets `recId`. The contact stands for the whole handheld contact: an empty birthday,
-    // empty notes and chosen fields that it lacks or holds empty empty the organizer's (NULL).
+    // and sets `recId`. The contact stands for the whole handheld contact, as far as the
+    // handheld holds it: an empty birthday and empty notes empty the organizer's (NULL); each
+    // chosen field goes into the row it travels in (see HeldFieldPicker), by that row's own
+    // type, or into a new row; a field it lacks or holds empty empties that row's value only.
+    // Further rows of a field, and rows of a type their field's element cannot carry, keep
+    // their values. The has-flags follow every row the contact then holds.
     // A description whose text is unchanged keeps its formatting. `query` is open on all
     // contacts. Returns the row's id, or 0 when `contact` is null.
     std::int32_t SaveContactRow(xAddrBookData* contact, db::Query& query, db::Query& aux);
@@ -74,7 +80,8 @@ public:
 
     // Adds a chosen field of a handheld contact, typed from the catalogue (any definition
     // of that name: of several, the lowest id; names compared as the engine's NOCASE does).
-    // A date-typed value is read in the short date format; a blank one is the empty date.
+    // A date-typed value is read in the short date format; a blank one is the empty date. A
+    // text field the catalogue types as a date gets no value: no organizer row can take it.
     // The catalogue is read once, at the first field after ResolveFieldIds, and looked up
     // in memory for every field after it: it is not written while the handheld is read.
     void AddDeviceField(xAddrBookData& contact, std::int32_t rno, std::string_view fieldName,
@@ -85,7 +92,7 @@ public:
 
 private:
     // What writing the fields of a contact gave: the text of its title fields and which
-    // kinds of address were written.
+    // kinds of address its rows hold afterwards.
     struct WrittenFields {
         std::string title;
         bool phone = false;
@@ -104,15 +111,20 @@ private:
         std::int32_t fieldType = 0;
         std::int32_t id = 0;
     };
-    // The fields of one contact, and the contact that took them first.
+    // The fields of one contact, the rows its fields travel in, and the contact that took
+    // them first.
     struct OwnedFields {
         RecordList<xAddrBookField> fields;
+        HeldFieldPicker picker;
         const xAddrBookData* takenBy = nullptr;
         std::uint64_t rowsHash = 0;  // every field row read for it, chosen or not
     };
 
     std::unique_ptr<xAddrBookData> readContact(const db::Query& query);
-    std::unique_ptr<xAddrBookField> readField(const db::Query& fields);
+    std::unique_ptr<xAddrBookField> readField(const db::Query& fields, HeldFieldPicker& picker);
+    // Whether the handheld's copy of the field is of a kind its element carries: the
+    // handheld's fields are typed from the catalogue, as AddDeviceField types them.
+    bool deviceHolds(std::string_view fieldName);
     std::unordered_map<std::int64_t, OwnedFields> readFieldsOfAll();
     const CatalogueEntry* catalogueEntry(std::string_view organizerName);
     void writeNewContactDefaults(db::Query& query);

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "common/Trim.h"
 #include "convert/AppointmentDocument.h"
+#include "convert/ContactDocument.h"
 #include "convert/ContactFieldTypes.h"
 #include "convert/NoteDocument.h"
 #include "convert/Occurrences.h"
@@ -112,17 +112,27 @@ bool sameOccurrence(xAppointmentData& q, xAppointmentData& d, DateTime now) {
     return true;
 }
 
-// Whether two fields of the same name hold the same value, read as their kind of value:
-// memos apart from the trim rule, texts exactly, dates by their day (the handheld's reader
-// keeps no time of day). Fields of a type that carries no value never do.
-bool sameFieldValue(const xAddrBookField& a, const xAddrBookField& b) {
-    switch (valueKindOf(a.fieldType)) {
+// The text the handheld holds for a field of a text element, whichever of the organizer's
+// textual types the field has: the organizer's row may be a memo where its catalogue says a
+// telephone number, or the other way round.
+std::string_view heldText(const xAddrBookField& field) {
+    return valueKindOf(field.fieldType) == ContactValueKind::Memo ? field.memoValue
+                                                                  : field.stringValue;
+}
+
+// Whether the handheld's field holds the value of the organizer's field, read as the
+// organizer's field is sent: a memo apart from the trim rule (it goes without the blanks
+// around it), a string exactly, a date by its day (the handheld's reader keeps no time of
+// day). Both are fields the handheld holds, so both are texts or both are dates.
+bool sameFieldValue(const xAddrBookField& organizer, const xAddrBookField& device) {
+    switch (valueKindOf(organizer.fieldType)) {
         case ContactValueKind::Memo:
-            return common::trimmed(a.memoValue) == common::trimmed(b.memoValue);
+            return common::trimmed(organizer.memoValue) == common::trimmed(heldText(device));
         case ContactValueKind::Text:
-            return a.stringValue == b.stringValue;
+            return organizer.stringValue == heldText(device);
         case ContactValueKind::Date:
-            return sameDay(a.dateValue, b.dateValue);
+            return valueKindOf(device.fieldType) == ContactValueKind::Date &&
+                   sameDay(organizer.dateValue, device.dateValue);
         case ContactValueKind::None:
             break;
     }
@@ -130,8 +140,7 @@ bool sameFieldValue(const xAddrBookField& a, const xAddrBookField& b) {
 }
 
 // Whether a field holds a value the handheld can tell from none. The handheld leaves out an
-// empty text and an empty date, so a field that holds one takes no part on either side. A
-// field of a type without a value still counts, and never finds a partner.
+// empty text and an empty date, so a field that holds one takes no part on either side.
 bool holdsValue(const xAddrBookField& field) {
     switch (valueKindOf(field.fieldType)) {
         case ContactValueKind::Memo:
@@ -143,12 +152,15 @@ bool holdsValue(const xAddrBookField& field) {
         case ContactValueKind::None:
             break;
     }
-    return true;
+    return false;
 }
 
-std::size_t fieldsHoldingValues(const xAddrBookData& contact) {
-    return static_cast<std::size_t>(std::ranges::count_if(
-        contact.fields, [](const auto& field) { return holdsValue(*field); }));
+// The fields of a contact that take part in the comparison: those the handheld holds (one
+// per name, of a kind its element carries; see ContactDocument.h) that hold a value.
+std::vector<const xAddrBookField*> comparedFields(const xAddrBookData& contact) {
+    std::vector<const xAddrBookField*> fields = heldFields(contact);
+    std::erase_if(fields, [](const xAddrBookField* field) { return !holdsValue(*field); });
+    return fields;
 }
 
 bool sameExceptions(xAppointmentData& q, xAppointmentData& d, DateTime now) {
@@ -257,30 +269,51 @@ EquivalenceKeys appointmentKeys(const xAppointmentData& appointment) {
     return {key};
 }
 
-// A field holding a value, keyed as sameFieldValue compares it: its name and kind of value,
-// and its value read as that kind. None for a value that equals nothing (a type without
-// one, a day that is NaN).
-std::optional<std::string> fieldKey(const xAddrBookField& field) {
-    const ContactValueKind kind = valueKindOf(field.fieldType);
+// How sameFieldValue reads a value, as a key part.
+enum class FieldReading { Exact, Trimmed, Day };
+
+std::string fieldKey(std::string_view fieldName, FieldReading reading, std::string_view text) {
     std::string key;
-    addText(key, field.fieldName);
-    addInteger(key, static_cast<long long>(kind));
-    switch (kind) {
+    addText(key, fieldName);
+    addInteger(key, static_cast<long long>(reading));
+    addText(key, text);
+    return key;
+}
+
+// A compared field of the organizer's record, keyed as sameFieldValue reads it: its name, how
+// its value is read and the value so read. None for a day that is NaN, equal to nothing.
+std::optional<std::string> organizerFieldKey(const xAddrBookField& field) {
+    switch (valueKindOf(field.fieldType)) {
         case ContactValueKind::Memo:
-            addText(key, common::trimmed(field.memoValue));
-            return key;
+            return fieldKey(field.fieldName, FieldReading::Trimmed,
+                            common::trimmed(field.memoValue));
         case ContactValueKind::Text:
-            addText(key, field.stringValue);
-            return key;
-        case ContactValueKind::Date:
-            if (!addExact(key, std::trunc(field.dateValue))) {
+            return fieldKey(field.fieldName, FieldReading::Exact, field.stringValue);
+        case ContactValueKind::Date: {
+            std::string day;
+            if (!addExact(day, std::trunc(field.dateValue))) {
                 return std::nullopt;
             }
-            return key;
+            return fieldKey(field.fieldName, FieldReading::Day, day);
+        }
         case ContactValueKind::None:
             break;
     }
     return std::nullopt;
+}
+
+// A compared field of the handheld's item, keyed every way an organizer's field may read it.
+void addDeviceFieldKeys(const xAddrBookField& field, EquivalenceKeys& keys) {
+    if (valueKindOf(field.fieldType) == ContactValueKind::Date) {
+        std::string day;
+        if (addExact(day, std::trunc(field.dateValue))) {
+            keys.push_back(fieldKey(field.fieldName, FieldReading::Day, day));
+        }
+        return;
+    }
+    keys.push_back(fieldKey(field.fieldName, FieldReading::Exact, heldText(field)));
+    keys.push_back(
+        fieldKey(field.fieldName, FieldReading::Trimmed, common::trimmed(heldText(field))));
 }
 
 // The key of a contact without a field that holds a value: every field key starts with a
@@ -305,14 +338,11 @@ EquivalenceKeys deviceKeys(const xAppointmentData& item) {
     return appointmentKeys(item);
 }
 
-// Every field of the record that holds a value must find its namesake's value in the item.
+// Every compared field of the record must find its namesake's value in the item.
 EquivalenceKeys organizerKeys(const xAddrBookData& record) {
     EquivalenceKeys keys;
-    for (const auto& field : record.fields) {
-        if (!holdsValue(*field)) {
-            continue;
-        }
-        std::optional<std::string> key = fieldKey(*field);
+    for (const xAddrBookField* field : comparedFields(record)) {
+        std::optional<std::string> key = organizerFieldKey(*field);
         if (!key) {
             return {};
         }
@@ -324,25 +354,15 @@ EquivalenceKeys organizerKeys(const xAddrBookData& record) {
     return keys;
 }
 
-// Only the first field of each name and kind is ever a partner; the counts of fields must
-// agree, so an item without a value in a field meets only a record without one.
+// The item holds one compared field per name. The counts of compared fields must agree, so
+// an item without one meets only a record without one.
 EquivalenceKeys deviceKeys(const xAddrBookData& item) {
     EquivalenceKeys keys;
-    std::set<std::pair<std::string_view, ContactValueKind>> seen;
-    bool holding = false;
-    for (const auto& field : item.fields) {
-        if (!holdsValue(*field)) {
-            continue;
-        }
-        holding = true;
-        if (!seen.emplace(field->fieldName, valueKindOf(field->fieldType)).second) {
-            continue;
-        }
-        if (std::optional<std::string> key = fieldKey(*field)) {
-            keys.push_back(std::move(*key));
-        }
+    const std::vector<const xAddrBookField*> fields = comparedFields(item);
+    for (const xAddrBookField* field : fields) {
+        addDeviceFieldKeys(*field, keys);
     }
-    if (!holding) {
+    if (fields.empty()) {
         keys.push_back(kNoFieldsKey);
     }
     return keys;
@@ -388,7 +408,7 @@ bool sameTask(xTaskData& record, xTaskData& item, DateTime now) {
 
 bool sameContact(xAddrBookData& record, xAddrBookData& item) {
     if (record.birthday != item.birthday || bufferText(record.notes) != bufferText(item.notes) ||
-        fieldsHoldingValues(record) != fieldsHoldingValues(item) ||
+        comparedFields(record).size() != comparedFields(item).size() ||
         !sameContactFields(item, record)) {
         return false;
     }
@@ -397,22 +417,15 @@ bool sameContact(xAddrBookData& record, xAddrBookData& item) {
 }
 
 bool sameContactFields(const xAddrBookData& item, const xAddrBookData& record) {
-    for (const auto& field : record.fields) {
-        if (!holdsValue(*field)) {
-            continue;
-        }
-        // The type's kind of value must agree, not its number: the organizer may hold an
-        // anniversary as a plain date (5) where its catalogue says a reminder date (4).
-        const xAddrBookField* partner = nullptr;
-        for (const auto& candidate : item.fields) {
-            if (holdsValue(*candidate) && candidate->fieldName == field->fieldName &&
-                valueKindOf(candidate->fieldType) == valueKindOf(field->fieldType)) {
-                partner = candidate.get();
-                break;
-            }
-        }
-        // The first namesake decides: a later field of the same name is not tried.
-        if (partner == nullptr || !sameFieldValue(*field, *partner)) {
+    const std::vector<const xAddrBookField*> itemFields = comparedFields(item);
+    for (const xAddrBookField* field : comparedFields(record)) {
+        // The item holds one field of each name; its type's number may differ from the
+        // record's (an anniversary the organizer holds as a plain date, a telephone number
+        // it holds as a memo) where the kind of value the handheld holds agrees.
+        const auto partner = std::ranges::find_if(itemFields, [field](const xAddrBookField* g) {
+            return g->fieldName == field->fieldName;
+        });
+        if (partner == itemFields.end() || !sameFieldValue(*field, **partner)) {
             return false;
         }
     }

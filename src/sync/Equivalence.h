@@ -29,8 +29,11 @@ bool sameContact(xAddrBookData& record, xAddrBookData& item);
 // "Ideas") is the title's own. `converter` reads the RTF bodies as text.
 bool NotesMatch(xNoteData& organizerNote, xNoteData& deviceNote, RichTextConverter& converter);
 
-// True when every field of the organizer's record finds, among the handheld item's fields,
-// the first one of the same name and type and that one holds the same value. Copies nothing.
+// True when every field of the organizer's record that the handheld holds and that holds a
+// value finds its namesake among the item's such fields, holding the same value as the
+// handheld holds it. A contact is compared only on what the handheld holds (one value per
+// field name, of the kind its element carries; see ContactDocument.h): further rows of a
+// field, and rows of a type the element cannot carry, take no part. Copies nothing.
 bool sameContactFields(const xAddrBookData& item, const xAddrBookData& record);
 
 // Keys that let a pass test a record only against the items that may be its partner. For
@@ -42,9 +45,9 @@ bool sameContactFields(const xAddrBookData& item, const xAddrBookData& record);
 //
 //   tasks         the title, the start and the due date
 //   appointments  the title and the start, to the test's step
-//   contacts      each field that holds a value: its name, its kind of value and the value
-//                 (the item gives the first such field of each name and kind); a contact
-//                 without one gives the key that says so
+//   contacts      each compared field: its name, how the test reads its value (exactly,
+//                 trimmed, by day) and the value so read (the item gives each of its
+//                 texts both ways); a contact without one gives the key that says so
 //   notes         the cleaned title; the item also gives, when its title ends in a clash
 //                 number, the title before it
 using EquivalenceKeys = std::vector<std::string>;

@@ -187,8 +187,9 @@ TEST_F(ContactDocument, WritesEachFieldByItsType) {
          u"<HomeAddressStreet>1 Main St</HomeAddressStreet>"},
         {"memo keeps inner line ends", field("AB_HOMEADDR_STREET", 0, "\tA\r\nB \r\n"),
          u"<HomeAddressStreet>A\r\nB</HomeAddressStreet>"},
-        {"date type carries no text", field("AB_SPOUSE", 5, "ignored", 40000), u"<Spouse/>"},
-        {"unknown type carries no text", field("AB_SPOUSE", 9, "ignored"), u"<Spouse/>"},
+        // The handheld holds a text there: a row of another kind is not sent at all.
+        {"date type is not sent for a text", field("AB_SPOUSE", 5, "ignored", 40000), u""},
+        {"unknown type is not sent", field("AB_SPOUSE", 9, "ignored"), u""},
         {"anniversary of memo type is no date", field("AB_ANNIVESARY", 0, "2001-02-14"),
          u"<Anniversary>" + std::u16string(kNoDate) + u"</Anniversary>"},
         {"name chosen in other case", field("ab_worktel", 1, "1"),
@@ -217,6 +218,28 @@ TEST_F(ContactDocument, ChosenAnniversaryTheContactLacksIsSentEmpty) {
               head + u"<LastName>Lee</LastName><Anniversary>" + std::u16string(kNoDate) +
                   u"</Anniversary></contact>");
     EXPECT_EQ(written(contact, {"AB_LASTNAME"}), head + u"<LastName>Lee</LastName></contact>");
+}
+
+// The handheld keeps the last of several elements of one name: only the row a field travels
+// in is sent, the first of its name whose kind of value the element carries.
+TEST_F(ContactDocument, OnlyTheFieldEachNameTravelsInIsSent) {
+    xAddrBookData contact;
+    addField(contact, field("AB_WORKTEL", 1, "555-0100"));
+    addField(contact, field("AB_SPOUSE", 5, "", 40000));
+    addField(contact, field("AB_WORKTEL", 1, "555-0101"));
+    addField(contact, field("AB_ANNIVESARY", 0, "our wedding day"));
+    addField(contact, field("AB_SPOUSE", 0, "Bo\r\n"));
+    addField(contact, field("ab_worktel", 0, "555-0102"));
+    addField(contact, field("AB_ANNIVESARY", 4, "", encodeDateTime({2001, 2, 14, 0, 0, 0, 0})));
+    addField(contact, field("AB_ANNIVESARY", 4, "", encodeDateTime({2002, 3, 15, 0, 0, 0, 0})));
+
+    EXPECT_EQ(written(contact, {"AB_WORKTEL", "AB_SPOUSE", "AB_ANNIVESARY"}),
+              u"<contact><Oid>0</Oid><Birthday>" + std::u16string(kNoDate) +
+                  u"</Birthday><BusinessTelephoneNumber>555-0100</BusinessTelephoneNumber>"
+                  u"<Spouse>Bo</Spouse><Anniversary><year>2001</year><month>2</month>"
+                  u"<day>14</day><hour>0</hour><minute>0</minute><second>0</second>"
+                  u"</Anniversary></contact>");
+    EXPECT_TRUE(boxes_.messages.empty());
 }
 
 TEST_F(ContactDocument, ChosenFieldWithoutElementShowsTheBoxAndTheRestIsSent) {

@@ -567,6 +567,134 @@ TEST_F(ContactsStoreTest, WrittenValuesReadBackUnchanged) {
     }
 }
 
+// The handheld holds one value per field: of each field the first row (by Rno) whose own type
+// holds the kind of value its element carries. A contact is loaded with those rows alone, by
+// their own types; an emptied first row keeps its place, so that no later row takes it.
+TEST_F(ContactsStoreTest, LoadsOnlyTheRowsTheHandheldHolds) {
+    store().ResolveFieldIds();
+    const auto id = addContact("Lee Ann");
+    addField(id, 0, "Business Phone", 1, {}, {}, {});  // emptied on the handheld
+    addField(id, 1, "Business Phone", 1, {}, std::string("555-0101"), {});
+    addField(id, 2, "Home Phone", 5, {}, {}, date(2001, 2, 3));  // a date: no telephone
+    addField(id, 3, "Home Phone", 1, {}, std::string("555-0200"), {});
+    addField(id, 4, "Anniversary", 0, std::string("our wedding day"), {}, {});
+    addField(id, 5, "Anniversary", 4, {}, {}, date(2001, 7, 1));
+    addField(id, 6, "Spouse", 7, std::string("Bo"), {}, {});               // a type without a value
+    addField(id, 7, "E-mail", 0, std::string("ann@example.org"), {}, {});  // as a memo
+    addField(id, 8, "E-mail", 2, {}, std::string("lee@example.org"), {});
+    database->q_addrbook.close();
+    database->q_addrbook.setText("select * from contacts where ID = " + std::to_string(id));
+    database->q_addrbook.open();
+
+    const auto loaded = store().LoadOrganizerContacts({reporting, reporting});
+    database->q_addrbook.first();
+    const auto read = store().ReadContactRow(database->q_addrbook, database->q_ab_fields);
+
+    for (const xAddrBookData* contact : {loaded.at(0).get(), read.get()}) {
+        std::vector<std::tuple<std::int32_t, std::string, std::int32_t>> fields;
+        for (const auto& field : contact->fields)
+            fields.emplace_back(field->rno, field->fieldName, field->fieldType);
+        EXPECT_EQ(fields, (std::vector<std::tuple<std::int32_t, std::string, std::int32_t>>{
+                              {3, "AB_HOMETEL", 1}, {5, "AB_ANNIVESARY", 4}, {7, "AB_EMAIL", 0}}));
+        ASSERT_EQ(contact->fields.size(), 3u);
+        EXPECT_EQ(contact->fields[0]->stringValue, "555-0200");
+        EXPECT_EQ(contact->fields[1]->dateValue, date(2001, 7, 1));
+        EXPECT_EQ(contact->fields[2]->memoValue, "ann@example.org");
+    }
+}
+
+// The handheld's copy written over the contact goes into the rows its fields travel in, each
+// by the row's own type; a field it no longer holds empties that row alone. Every other row
+// keeps its value, and the has-flags count them too.
+TEST_F(ContactsStoreTest, HandheldCopyWritesOnlyTheRowsItsFieldsTravelIn) {
+    store().ResolveFieldIds();
+    const auto id = addContact("Lee Ann");
+    addField(id, 0, "Business Phone", 1, {}, std::string("555-0100"), {});
+    addField(id, 1, "Business Phone", 1, {}, std::string("555-0101"), {});
+    addField(id, 2, "Spouse", 0, std::string("Bo"), {}, {});
+    addField(id, 3, "Spouse", 0, std::string("Al"), {}, {});
+    addField(id, 4, "E-mail", 0, std::string("ann@example.org"), {}, {});
+    addField(id, 5, "Home Phone", 5, {}, {}, date(2001, 2, 3));
+    addField(id, 6, "Anniversary", 0, std::string("our wedding day"), {}, {});
+    addField(id, 7, "First Name", 7, std::string("Ann"), std::string("Ann"), {});
+    execute("update ContactsFields set ContentsString = 'stray' where Rno = 4");
+    const std::vector<FieldRow> before = fieldRows(id);
+    xAddrBookData contact;
+    contact.recId = static_cast<std::int32_t>(id);
+    contact.name = "Lee Anne";
+    // No business phone and no spouse: both were cleared on the handheld.
+    store().AddDeviceField(contact, 0, "AB_EMAIL", "lee@example.org");
+    store().AddDeviceField(contact, 1, "AB_FIRSTNAME", "Anne");
+    store().AddDeviceField(contact, 2, "AB_HOMETEL", "555-0200");
+    store().AddDeviceField(contact, 3, "AB_ANNIVESARY", "2001-07-01");
+
+    save(contact);
+
+    const auto rows = fieldRows(id);
+    ASSERT_EQ(rows.size(), 11u);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].rno, std::int64_t(i));
+    EXPECT_FALSE(rows[0].text.has_value()) << "the business phone the handheld held";
+    EXPECT_EQ(rows[1].text, "555-0101");
+    EXPECT_FALSE(rows[2].memo.has_value()) << "the spouse the handheld held";
+    EXPECT_EQ(rows[3].memo, "Al");
+    // The memo takes the address as a memo; its stray string stays.
+    EXPECT_EQ(rows[4].type, 0);
+    EXPECT_EQ(rows[4].memo, "lee@example.org");
+    EXPECT_EQ(rows[4].text, "stray");
+    for (const std::size_t kept : {5u, 6u, 7u}) {
+        EXPECT_EQ(rows[kept].type, before[kept].type) << kept;
+        EXPECT_EQ(rows[kept].memo, before[kept].memo) << kept;
+        EXPECT_EQ(rows[kept].text, before[kept].text) << kept;
+        EXPECT_EQ(rows[kept].day, before[kept].day) << kept;
+    }
+    // The fields no row could take get rows of their own, typed by the catalogue.
+    EXPECT_EQ(rows[8].fieldId, catalogueId("First Name"));
+    EXPECT_EQ(rows[8].memo, "Anne");
+    EXPECT_EQ(rows[9].fieldId, catalogueId("Home Phone"));
+    EXPECT_EQ(rows[9].text, "555-0200");
+    EXPECT_EQ(rows[10].type, 4);
+    EXPECT_EQ(rows[10].day, date(2001, 7, 1));
+    // The second business phone is still a telephone number of the contact.
+    EXPECT_EQ(contactRow(id)->text("HasPhone"), "Y");
+
+    // Read back, the contact is the handheld's copy: what the comparison sees is unchanged.
+    database->q_addrbook.close();
+    database->q_addrbook.setText("select * from contacts where ID = " + std::to_string(id));
+    database->q_addrbook.open();
+    const auto read = store().ReadContactRow(database->q_addrbook, database->q_ab_fields);
+    std::vector<std::string> names;
+    for (const auto& field : read->fields)
+        names.push_back(field->fieldName);
+    EXPECT_EQ(names, (std::vector<std::string>{"AB_EMAIL", "AB_FIRSTNAME", "AB_HOMETEL",
+                                               "AB_ANNIVESARY"}));
+}
+
+// A catalogue that types a text field as a date cannot take the handheld's text: the field
+// carries no value, fails nothing, and the contact's rows of it are left as they are.
+TEST_F(ContactsStoreTest, TextFieldTheCatalogueTypesAsADateIsLeftAlone) {
+    store().ResolveFieldIds();
+    const auto id = addContact("Lee Ann");
+    addField(id, 0, "Spouse", 0, std::string("Bo"), {}, {});
+    execute("update contactsfieldslist set FieldType = 5 where FieldName = 'Spouse'");
+    store().ResolveFieldIds();
+    xAddrBookData contact;
+    contact.recId = static_cast<std::int32_t>(id);
+
+    EXPECT_NO_THROW(store().AddDeviceField(contact, 0, "AB_SPOUSE", "Eve"));
+    save(contact);
+
+    const auto rows = fieldRows(id);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].memo, "Bo");
+    EXPECT_FALSE(rows[0].day.has_value());
+    database->q_addrbook.close();
+    database->q_addrbook.setText("select * from contacts where ID = " + std::to_string(id));
+    database->q_addrbook.open();
+    EXPECT_TRUE(
+        store().ReadContactRow(database->q_addrbook, database->q_ab_fields)->fields.empty());
+}
+
 TEST_F(ContactsStoreTest, SaveWithoutContactWritesNothing) {
     database->q_addrbook.close();
     database->q_addrbook.setText("select * from contacts");

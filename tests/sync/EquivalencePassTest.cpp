@@ -168,7 +168,9 @@ std::unique_ptr<xAddrBookData> randomContact(Pick& pick) {
     const int fields = pick.upTo(3);
     for (int k = 0; k < fields; ++k) {
         auto field = std::make_unique<xAddrBookField>();
-        field->fieldName = pick.from<const char*>({"AB_FIRST", "AB_EMAIL"});
+        // Two text fields, the anniversary and a name without an element.
+        field->fieldName =
+            pick.from<const char*>({"AB_FIRSTNAME", "AB_EMAIL", "AB_ANNIVESARY", "AB_FIRST"});
         // Memo, two texts, two dates, and a type without a value.
         field->fieldType = pick.from({0, 1, 2, 4, 5, 9});
         field->stringValue = pick.from<const char*>({"", "Ann", "ann", "Bob"});

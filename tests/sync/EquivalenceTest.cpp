@@ -246,6 +246,60 @@ TEST(SameContact, ComparesBirthdayNotesAndFields) {
              addField(d, "AB_LASTNAME", 1, "Lee");
          },
          false},
+        // The handheld holds one value per field, the first row of it whose type its element
+        // carries; a further row takes no part, even emptied first rows keep their place.
+        {"a further row of a field takes no part",
+         [](xAddrBookData& q, xAddrBookData& d) {
+             addField(q, "AB_WORKTEL", 1, "555-0100");
+             addField(q, "AB_WORKTEL", 1, "555-0101");
+             addField(q, "ab_worktel", 1, "555-0102");
+             addField(d, "AB_WORKTEL", 1, "555-0100");
+         },
+         true},
+        {"a further row does not stand in for the first",
+         [](xAddrBookData& q, xAddrBookData& d) {
+             addField(q, "AB_WORKTEL", 1, "555-0100");
+             addField(q, "AB_WORKTEL", 1, "555-0101");
+             addField(d, "AB_WORKTEL", 1, "555-0101");
+         },
+         false},
+        {"an emptied first row keeps its place",
+         [](xAddrBookData& q, xAddrBookData&) {
+             addField(q, "AB_WORKTEL", 1, "");
+             addField(q, "AB_WORKTEL", 1, "555-0101");
+         },
+         true},
+        {"rows of a type their element cannot carry take no part",
+         [](xAddrBookData& q, xAddrBookData& d) {
+             addField(q, "AB_ANNIVESARY", 0, "our wedding day");
+             addField(q, "AB_WORKTEL", 5, "", 40000.0);
+             addField(q, "AB_SPOUSE", 7, "Bo");
+             addField(q, "AB_NICKNAME", 0, "Bo");
+             addField(q, "AB_WORKTEL", 1, "555-0100");
+             addField(d, "AB_WORKTEL", 1, "555-0100");
+             addField(d, "AB_ANNIVESARY", 0, "2009-07-06");
+         },
+         true},
+        // A row of a text field is compared as the text the handheld holds, whichever
+        // textual type the row and the catalogue give it: a memo trimmed, a string exactly.
+        {"a memo row of a telephone field",
+         [](xAddrBookData& q, xAddrBookData& d) {
+             addField(q, "AB_WORKTEL", 0, " 555-0100\r\n");
+             addField(d, "AB_WORKTEL", 1, "555-0100");
+         },
+         true},
+        {"a string row of a memo field, blanks and all",
+         [](xAddrBookData& q, xAddrBookData& d) {
+             addField(q, "AB_SPOUSE", 1, " Bo");
+             addField(d, "AB_SPOUSE", 0, " Bo");
+         },
+         true},
+        {"a string row of a memo field, blanks differing",
+         [](xAddrBookData& q, xAddrBookData& d) {
+             addField(q, "AB_SPOUSE", 1, " Bo");
+             addField(d, "AB_SPOUSE", 0, "Bo");
+         },
+         false},
         // The first namesake decides, even when a later one would hold the same value.
         {"first namesake decides",
          [](xAddrBookData& q, xAddrBookData& d) {
