@@ -7,9 +7,13 @@
 // existed still exists on its side (unless the person's delete option removed it because its
 // counterpart was really gone); no item is on a side twice; no contact lost its field rows;
 // the run's exit status and last line tell the truth; the run after the repair completes,
-// and the run after that moves no more than it does on an undisturbed copy of the world.
+// and the run after that moves no more than it does on an undisturbed copy of the world; no
+// record is left without a name on either side. When the fault is the person changing one
+// side during the run, every change the person made is kept, as far as the direction's own
+// rules keep such a change made between runs (PersonEdits.h, checkPersonChanges).
 //
-// By default each fault samples two cells, on worlds of about 50 items a kind, with a new
+// By default each fault samples two cells (the person's changes and the full handheld one
+// cell each), on worlds of about 50 items a kind, with a new
 // random seed each time (printed; DESKBRIDGE_FAULTS_SEED repeats one). With
 // DESKBRIDGE_FAULTS_LONG set, every cell runs DESKBRIDGE_FAULTS_TRIALS trials (default 4) on
 // worlds of DESKBRIDGE_FAULTS_ITEMS items a kind (default 200). The suite prints its figures
@@ -412,6 +416,8 @@ struct Fault {
     // a name or fields, no note file empty or cut short (a kill may cut one short; a refused
     // write may not).
     bool wholeAfterFault = false;
+    // Whether the fault is the person changing a side, whose changes the figures count.
+    bool person = false;
     // Why the fault cannot run here, or nothing.
     std::function<std::string()> unavailable;
 };
@@ -566,6 +572,7 @@ Fault personFault(std::string name, Side side) {
                 });
     fault.cellsByDefault = 1;
     fault.wholeAfterFault = true;
+    fault.person = true;
     return fault;
 }
 
@@ -917,9 +924,12 @@ TEST_P(FaultSuite, NothingIsLostOrDuplicatedAndTheRunTellsTheTruth) {
         std::cout << "[fault] " << fault.name << " | " << cell.name() << " | runs " << trials
                   << " | injected " << injected << " | between a write and its pair " << between
                   << " | lost " << lost << " | duplicated " << duplicated
-                  << " | part written on the handheld until the next run " << partOnDevice
-                  << " | person's changes made " << changesMade << " | not kept " << changesLost
-                  << std::endl;
+                  << " | part written on the handheld until the next run " << partOnDevice;
+        if (fault.person) {
+            std::cout << " | person's changes made " << changesMade << " | not kept "
+                      << changesLost;
+        }
+        std::cout << std::endl;
     }
 }
 

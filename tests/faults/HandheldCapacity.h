@@ -1,8 +1,8 @@
 #pragma once
 // The handheld's storage capacity, which `cedevice capacity` sets on a handheld that exists
-// (a number of bytes, or "none" for no limit). Its file system and its store refuse what
-// would go past it, as a full handheld does. Set while no `cedevice serve` runs on the
-// handheld, which reads it when it starts.
+// (a number of bytes, or "none" for no limit): its files and its store together may hold no
+// more, and a write that would go past it fails whole, as on a full handheld. Set while no
+// `cedevice serve` runs on the handheld.
 
 #include <cstdint>
 #include <filesystem>
@@ -15,12 +15,17 @@
 
 namespace faults {
 
-// The bytes the handheld's files hold.
+// The bytes the handheld holds, as its capacity counts them: its files and its store.
 inline std::uintmax_t bytesHeld(const std::filesystem::path& root) {
     std::uintmax_t total = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        if (entry.is_regular_file()) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root / "fs")) {
+        if (entry.is_regular_file() && !entry.is_symlink()) {
             total += entry.file_size();
+        }
+    }
+    for (const char* store : {"pim.vol", "pim.vol-journal", "pim.vol-wal"}) {
+        if (std::filesystem::is_regular_file(root / store)) {
+            total += std::filesystem::file_size(root / store);
         }
     }
     return total;

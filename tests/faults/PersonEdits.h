@@ -7,9 +7,12 @@
 // file written anew. A change that finds the store busy is tried again for a moment, and one
 // that never gets in counts as not made.
 //
-// The changes are chosen before the run among the records that are the same on both sides,
-// so that the person's change is the only one a run could carry for them: a later value
-// that differs from the person's can only be an old copy written back.
+// The changes are chosen before the run among the paired records that changed on one side
+// at most, preferring those the run itself will write (so that a copy it read before the
+// person's change is in flight): a record is edited by the person where it was already edited
+// since the last run, so that a later value other than the person's can only be an old copy
+// written back; a record is deleted by the person where the other side's edit is to be
+// written over it.
 
 #include <sqlcipher/sqlite3.h>
 
@@ -75,6 +78,7 @@ inline std::map<std::string, std::string> byKey(const std::map<std::int64_t, std
 
 // The person's changes on `side`: a new label for one record of every kind (a contact's last
 // name is one of its field rows), one record of a kind chosen at random deleted, one added.
+// An edit made between runs adds " edited" to a label.
 inline PersonEdits planPersonEdits(e2e::SyncWorld& world, Side side, std::mt19937& random) {
     PersonEdits plan{side, {}};
     std::vector<PersonChange> deletable;
@@ -87,26 +91,40 @@ inline PersonEdits planPersonEdits(e2e::SyncWorld& world, Side side, std::mt1993
         }
         const std::map<std::string, std::string> deviceByKey = byKey(device);
         const std::map<std::string, std::string> organizerByKey = byKey(organizer);
-        // The records alike on both sides, by this side's id.
+        const auto& hereByKey = side == Side::Organizer ? organizerByKey : deviceByKey;
+        const auto& thereByKey = side == Side::Organizer ? deviceByKey : organizerByKey;
+        // By this side's id: the records edited on this side only, on the other side only, and
+        // those alike.
+        std::vector<std::pair<std::int64_t, std::string>> edited;
+        std::vector<std::pair<std::int64_t, std::string>> editedThere;
         std::vector<std::pair<std::int64_t, std::string>> alike;
-        for (const auto& [id, label] :
-             side == Side::Organizer ? organizer : device) {
+        for (const auto& [id, label] : side == Side::Organizer ? organizer : device) {
             const std::string key = label.substr(0, label.find(' '));
-            const auto there = deviceByKey.find(key);
-            const auto here = organizerByKey.find(key);
-            if (there != deviceByKey.end() && here != organizerByKey.end() &&
-                there->second == label && here->second == label) {
+            const auto here = hereByKey.find(key);
+            const auto there = thereByKey.find(key);
+            if (here == hereByKey.end() || there == thereByKey.end() || here->second != label) {
+                continue;
+            }
+            if (label == there->second) {
                 alike.emplace_back(id, key);
+            } else if (label == there->second + " edited") {
+                edited.emplace_back(id, key);
+            } else if (there->second == label + " edited") {
+                editedThere.emplace_back(id, key);
             }
         }
+        std::shuffle(edited.begin(), edited.end(), random);
+        std::shuffle(editedThere.begin(), editedThere.end(), random);
+        std::shuffle(alike.begin(), alike.end(), random);
         if (alike.size() < 2) {
             continue;
         }
-        std::shuffle(alike.begin(), alike.end(), random);
-        plan.changes.push_back({PersonChange::What::Edit, kind->option(), alike[0].first,
-                                alike[0].second, alike[0].second + " kept by the person", false});
-        deletable.push_back({PersonChange::What::Delete, kind->option(), alike[1].first,
-                             alike[1].second, {}, false});
+        const auto& edit = edited.empty() ? alike[0] : edited[0];
+        const auto& gone = editedThere.empty() ? alike[1] : editedThere[0];
+        plan.changes.push_back({PersonChange::What::Edit, kind->option(), edit.first, edit.second,
+                                edit.second + " kept by the person", false});
+        deletable.push_back(
+            {PersonChange::What::Delete, kind->option(), gone.first, gone.second, {}, false});
     }
     world.closeOrganizer();
     if (!deletable.empty()) {
@@ -224,7 +242,9 @@ inline void makePersonEdits(e2e::SyncWorld& world, PersonEdits& edits,
                 }
                 change.made = true;
             } catch (const std::runtime_error&) {
-                // Busy (db::DatabaseError is one): a moment, then again.
+                // Busy (db::DatabaseError is one): a moment, then again, from a new connection
+                // (the open itself may be what found the file busy).
+                world.closeOrganizer();
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
         }
