@@ -859,6 +859,11 @@ Trial runTrial(const Fault& fault, const Cell& cell) {
         if (fault.alwaysFails && trial.injected) {
             EXPECT_EQ(faulted.exitStatus, 1) << faulted.out << faulted.err;
         }
+        if (fault.wholeAfterFault && faulted.exitStatus != 0) {
+            // "3 items were not synchronized", "Not synchronized at all: Notes", or both.
+            EXPECT_TRUE(std::regex_search(last, std::regex("[Nn]ot synchronized")))
+                << "the last line does not say what was not synchronized: " << faulted.out;
+        }
         if (faulted.exitStatus == 0) {
             // A run that says "Done" did all it had to; what the person changed while it ran
             // may be left for the next run, one move a change.
