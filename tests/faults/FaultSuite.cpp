@@ -552,6 +552,7 @@ bool withDamaged(SyncWorld& world, const Cell& cell, e2e::ChildResult& result, c
 bool editDuringRun(SyncWorld& world, const Cell& cell, e2e::ChildResult& result, PersonEdits& edits,
                    Side side) {
     edits = planPersonEdits(world, side, random());
+    EXPECT_EQ(edits.changes.size(), 6u) << "the person finds no record to change of some kind";
     const RandomMoment moment(cell);
     bool during = false;
     result = runProgram(world, cell.options(), [&](Clock::duration elapsed, RunningProgram&) {
