@@ -106,7 +106,8 @@ const std::vector<Cell> kCells{{0, false}, {0, true}, {1, false}, {1, true}, {2,
 
 // The cells a fault runs in: every one in the long variant, otherwise `count` of those in
 // which it can take effect, chosen at random.
-std::vector<Cell> sampledCells(std::size_t count, const std::function<bool(const Cell&)>& takesEffect) {
+std::vector<Cell> sampledCells(std::size_t count,
+                               const std::function<bool(const Cell&)>& takesEffect) {
     if (longVariant()) {
         return kCells;
     }
@@ -154,8 +155,8 @@ public:
                                         entry.path().parent_path().filename() == "registry" ||
                                         name == "installed-libraries";
             if (entry.is_regular_file() && changedInPlace) {
-                const fs::path source = folder_ / "handheld" /
-                                        fs::relative(entry.path(), world.handheldRoot());
+                const fs::path source =
+                    folder_ / "handheld" / fs::relative(entry.path(), world.handheldRoot());
                 fs::remove(entry.path());
                 fs::copy_file(source, entry.path());
             }
@@ -325,9 +326,9 @@ std::string lastLine(const e2e::ChildResult& result) {
 
 // A run of the program's copy in `world`; `during` is called every few milliseconds while it
 // runs, with the time since it started, until it answers false.
-e2e::ChildResult runProgram(SyncWorld& world, const std::vector<std::string>& options,
-                            const std::function<bool(Clock::duration, RunningProgram&)>& during =
-                                nullptr) {
+e2e::ChildResult runProgram(
+    SyncWorld& world, const std::vector<std::string>& options,
+    const std::function<bool(Clock::duration, RunningProgram&)>& during = nullptr) {
     world.closeOrganizer();
     std::vector<std::string> arguments{"sync"};
     arguments.insert(arguments.end(), options.begin(), options.end());
@@ -400,7 +401,10 @@ struct Fault {
     // changing a side fills in the changes made.
     using Run = std::function<bool(SyncWorld&, const Cell&, e2e::ChildResult&, PersonEdits&)>;
     Fault(std::string faultName, Run faultedRun, bool fails = false, Kills killing = Kills::Nothing)
-        : name(std::move(faultName)), run(std::move(faultedRun)), alwaysFails(fails), kills(killing) {}
+        : name(std::move(faultName)),
+          run(std::move(faultedRun)),
+          alwaysFails(fails),
+          kills(killing) {}
 
     std::string name;
     Run run;
@@ -467,18 +471,19 @@ bool killAtARandomMoment(SyncWorld& world, const Cell& cell, e2e::ChildResult& r
                          bool killHost) {
     const RandomMoment moment(cell);
     bool killed = false;
-    result = runProgram(world, cell.options(), [&](Clock::duration elapsed, RunningProgram& program) {
-        if (!moment.reached(world, elapsed)) {
-            return true;
-        }
-        if (killHost) {
-            world.unplug();
-        } else {
-            program.kill();
-        }
-        killed = true;
-        return false;
-    });
+    result =
+        runProgram(world, cell.options(), [&](Clock::duration elapsed, RunningProgram& program) {
+            if (!moment.reached(world, elapsed)) {
+                return true;
+            }
+            if (killHost) {
+                world.unplug();
+            } else {
+                program.kill();
+            }
+            killed = true;
+            return false;
+        });
     if (killHost) {
         world.serve();
     }
@@ -489,8 +494,8 @@ bool killAtARandomMoment(SyncWorld& world, const Cell& cell, e2e::ChildResult& r
 bool lockDatabaseMidRun(SyncWorld& world, const Cell& cell, e2e::ChildResult& result,
                         std::chrono::milliseconds hold) {
     const Baseline& baseline = baselineOf(cell);
-    const auto at = std::chrono::duration_cast<Clock::duration>(
-        baseline.duration * (randomBelow(900) / 1000.0));
+    const auto at = std::chrono::duration_cast<Clock::duration>(baseline.duration *
+                                                                (randomBelow(900) / 1000.0));
     std::optional<db::Connection> holder;
     Clock::time_point lockedAt;
     bool locked = false;
@@ -591,11 +596,12 @@ bool withHandheldFull(SyncWorld& world, const Cell& cell, e2e::ChildResult& resu
 }
 
 Fault handheldFullFault() {
-    Fault fault("handheld storage full",
-                [](SyncWorld& w, const Cell& c, e2e::ChildResult& r, PersonEdits&) {
-                    return withHandheldFull(w, c, r);
-                },
-                true);
+    Fault fault(
+        "handheld storage full",
+        [](SyncWorld& w, const Cell& c, e2e::ChildResult& r, PersonEdits&) {
+            return withHandheldFull(w, c, r);
+        },
+        true);
     fault.cellsByDefault = 1;
     fault.takesEffectIn = [](const Cell& cell) { return cell.direction != 0; };
     fault.wholeAfterFault = true;
@@ -664,7 +670,8 @@ const std::vector<Fault>& faults() {
 
 // Every key of `before` on one side is there after, unless the person's delete option may
 // have removed it because the other side did not have it; and no key is there twice.
-void checkSide(const std::string& side, const std::map<std::string, std::map<std::string, int>>& before,
+void checkSide(const std::string& side,
+               const std::map<std::string, std::map<std::string, int>>& before,
                const std::map<std::string, std::map<std::string, int>>& other,
                const std::map<std::string, std::map<std::string, int>>& after, bool mayDelete,
                Trial& trial) {
@@ -680,7 +687,8 @@ void checkSide(const std::string& side, const std::map<std::string, std::map<std
         for (const auto& [key, count] : after.at(kind)) {
             if (count > 1) {
                 trial.duplicated = true;
-                ADD_FAILURE() << kind << " '" << key << "' is " << count << " times on the " << side;
+                ADD_FAILURE() << kind << " '" << key << "' is " << count << " times on the "
+                              << side;
             }
         }
     }
@@ -774,41 +782,37 @@ void checkPersonChanges(SyncWorld& world, const Cell& cell, const PersonEdits& e
             return found == side.end() ? std::vector<std::string>{} : found->second;
         };
         const std::vector<std::string> person{change.label};
+        // The person's value on this side, and on the other where the direction carries it.
+        const auto holdsPersonValue = [&](const char* what) {
+            EXPECT_EQ(labels(mine, change.key), person)
+                << change.kind << " " << what << " by the person on the " << sideName(here);
+            if (carried) {
+                EXPECT_EQ(labels(theirs, change.key), person)
+                    << change.kind << " " << what << " by the person on the " << sideName(here)
+                    << ", on the " << sideName(there);
+            }
+            return labels(mine, change.key) == person &&
+                   (!carried || labels(theirs, change.key) == person);
+        };
         bool kept = true;
         switch (change.what) {
             case PersonChange::What::Edit:
                 if (overwrittenByDesign) {
-                    EXPECT_EQ(labels(mine, change.key), labels(theirs, change.key))
-                        << change.kind << " edited by the person on the " << sideName(here);
-                    break;
-                }
-                kept = labels(mine, change.key) == person &&
-                       (!carried || labels(theirs, change.key) == person);
-                EXPECT_EQ(labels(mine, change.key), person)
-                    << change.kind << " edited by the person on the " << sideName(here);
-                if (carried) {
-                    EXPECT_EQ(labels(theirs, change.key), person)
-                        << change.kind << " edited by the person on the " << sideName(here)
-                        << ", on the " << sideName(there);
+                    kept = labels(mine, change.key) == labels(theirs, change.key);
+                    EXPECT_TRUE(kept) << change.kind << " edited by the person on the "
+                                      << sideName(here) << " differs from the other side";
+                } else {
+                    kept = holdsPersonValue("edited");
                 }
                 break;
             case PersonChange::What::Delete:
                 kept = !mine.contains(change.key) || (bringsBack && theirs.contains(change.key));
-                EXPECT_TRUE(kept) << change.kind << " '" << change.key << "' deleted by the person on the "
-                                  << sideName(here) << " is back";
+                EXPECT_TRUE(kept) << change.kind << " '" << change.key
+                                  << "' deleted by the person on the " << sideName(here)
+                                  << " is back";
                 break;
             case PersonChange::What::Add:
-                if (!deletesUnpaired) {
-                    kept = labels(mine, change.key) == person &&
-                           (!carried || labels(theirs, change.key) == person);
-                    EXPECT_EQ(labels(mine, change.key), person)
-                        << change.kind << " added by the person on the " << sideName(here);
-                    if (carried) {
-                        EXPECT_EQ(labels(theirs, change.key), person)
-                            << change.kind << " added by the person on the " << sideName(here)
-                            << ", on the " << sideName(there);
-                    }
-                }
+                kept = deletesUnpaired || holdsPersonValue("added");
                 break;
         }
         trial.changesLost += kept ? 0 : 1;
@@ -944,7 +948,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultSuite, ::testing::Range<std::size_t>(0, fa
                              std::string name = faults()[param.param].name;
                              std::replace_if(
                                  name.begin(), name.end(),
-                                 [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
+                                 [](char c) {
+                                     return !std::isalnum(static_cast<unsigned char>(c));
+                                 },
                                  '_');
                              return name;
                          });

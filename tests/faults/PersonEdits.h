@@ -142,7 +142,7 @@ namespace person {
 constexpr std::u16string_view kNotesFolder = u"\\My Documents\\";
 
 inline int folderOf(const std::string& kind) {
-    return kind == "tasks" ? poom::kFolderTasks
+    return kind == "tasks"      ? poom::kFolderTasks
            : kind == "calendar" ? poom::kFolderCalendar
                                 : poom::kFolderContacts;
 }
