@@ -123,7 +123,7 @@ std::vector<Cell> sampledCells(std::size_t count,
 
 // An item's key: the first word of its label. Edits add words; the key stays.
 std::string keyOf(const std::string& label) {
-    return label.substr(0, label.find(' '));
+    return labelKey(label);
 }
 
 // Prepared once: items of every kind paired by a first run, then changed on both sides as a

@@ -16,18 +16,20 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "KindDrivers.h"
 #include "SyncWorld.h"
-#include "common/Utf.h"
 #include "platform/device/FileSystem.h"
 
 namespace faults {
@@ -61,12 +63,17 @@ struct PersonEdits {
     }
 };
 
+// An item's key: the first word of its label, which edits keep.
+inline std::string labelKey(const std::string& label) {
+    return label.substr(0, label.find(' '));
+}
+
 // Labels by key, for the keys that occur once.
 inline std::map<std::string, std::string> byKey(const std::map<std::int64_t, std::string>& labels) {
     std::map<std::string, int> seen;
     std::map<std::string, std::string> found;
     for (const auto& [id, label] : labels) {
-        const std::string key = label.substr(0, label.find(' '));
+        const std::string key = labelKey(label);
         if (++seen[key] == 1) {
             found[key] = label;
         } else {
@@ -99,7 +106,7 @@ inline PersonEdits planPersonEdits(e2e::SyncWorld& world, Side side, std::mt1993
         std::vector<std::pair<std::int64_t, std::string>> editedThere;
         std::vector<std::pair<std::int64_t, std::string>> alike;
         for (const auto& [id, label] : side == Side::Organizer ? organizer : device) {
-            const std::string key = label.substr(0, label.find(' '));
+            const std::string key = labelKey(label);
             const auto here = hereByKey.find(key);
             const auto there = thereByKey.find(key);
             if (here == hereByKey.end() || there == thereByKey.end() || here->second != label) {
