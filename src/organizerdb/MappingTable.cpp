@@ -1,5 +1,6 @@
 #include "organizerdb/MappingTable.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <string_view>
@@ -137,6 +138,28 @@ std::vector<MappingRow> MappingTable::SelectUnchangedSinceSync(
     return selectJoined(kind, false, organizerIds);
 }
 
+// When the record's row is there with another `Modified` than the one read, the person
+// changed it since: what travelled is the row as it was read, so the pair dates from no later
+// than then and at least a second before the person's `Modified`, which the next run then
+// reads as an edit since the pair, whatever the two stamps were. None for a row the mark
+// leaves alone for another reason (a task marked deleted) or a row that is gone.
+std::optional<common::DateTime> MappingTable::pairDateBeforeEdit(RecordKind kind,
+                                                                 std::int32_t recId,
+                                                                 const ReadStamp& asRead) {
+    db::Query row(database_.ADOConnection1);
+    row.setText("select modified from " + std::string(kindTable(kind).table) + " where id = ?1");
+    row.setParameters({std::int64_t{recId}});
+    row.open();
+    if (row.eof())
+        return std::nullopt;
+    const std::optional<common::DateTime> current =
+        row.isNull("modified") ? std::nullopt : std::optional(row.real("modified"));
+    if (current == asRead.rowModified)
+        return std::nullopt;
+    const common::DateTime read = asRead.rowModified.value_or(0.0);
+    return current ? std::min(read, *current - kOneSecond) : read;
+}
+
 void MappingTable::openStoreQueries(RecordKind kind) {
     storeKind_.reset();
     db::Query& pairs = database_.q_sync_data;
@@ -159,6 +182,25 @@ void MappingTable::StorePair(RecordKind kind, std::int32_t oid, std::int32_t rec
     // One reading of the clock for both stamps keeps the record's change strictly before
     // the pair's, whatever the clock does in between.
     const common::DateTime now = clock_();
+    common::DateTime syncDate = now;
+
+    // Marked through a statement of its own, not through a query of the kind's store, whose
+    // rows are the store's; a record that is not among the rows StorePair may touch (a task
+    // marked deleted) keeps its stamp.
+    const std::string_view mark = kindTable(kind).markStatement;
+    if (!asRead.rowRead) {
+        const db::Value marking[] = {now - kOneSecond, std::int64_t{recId}};
+        database_.ADOConnection1.execute(mark, marking);
+    } else {
+        const db::Value marking[] = {
+            now - kOneSecond, std::int64_t{recId},
+            asRead.rowModified ? db::Value{*asRead.rowModified} : db::Value{}};
+        database_.ADOConnection1.execute(std::string(mark) + " and modified is ?3", marking);
+        if (database_.ADOConnection1.changes() == 0) {
+            if (std::optional<common::DateTime> before = pairDateBeforeEdit(kind, recId, asRead))
+                syncDate = *before;
+        }
+    }
 
     if (pairs.locate("qy_rec_id", std::int64_t{recId})) {
         pairs.edit();
@@ -170,19 +212,6 @@ void MappingTable::StorePair(RecordKind kind, std::int32_t oid, std::int32_t rec
     pairs.set("rec_type", std::int64_t{static_cast<int>(kind)});
     pairs.set("dev_rec_id", std::int64_t{oid});
     pairs.set("qy_rec_id", std::int64_t{recId});
-    pairs.set("sync_date", now);
+    pairs.set("sync_date", syncDate);
     pairs.post();
-
-    // Marked through a statement of its own, not through a query of the kind's store, whose
-    // rows are the store's; a record that is not among the rows StorePair may touch (a task
-    // marked deleted) keeps its stamp.
-    const std::string_view mark = kindTable(kind).markStatement;
-    if (!asRead.rowRead) {
-        const db::Value marking[] = {now - kOneSecond, std::int64_t{recId}};
-        database_.ADOConnection1.execute(mark, marking);
-        return;
-    }
-    const db::Value marking[] = {now - kOneSecond, std::int64_t{recId},
-                                 asRead.rowModified ? db::Value{*asRead.rowModified} : db::Value{}};
-    database_.ADOConnection1.execute(std::string(mark) + " and modified is ?3", marking);
 }

@@ -85,7 +85,8 @@ public:
     // as changed one second before that, so that it counts as unchanged since the pair. When
     // `asRead` says the row was read, the mark is made only on a row whose `Modified` is still
     // the one read, compared in the statement that marks it: a row the person changed since
-    // keeps its newer `Modified`, so that the next run sees the edit and carries it.
+    // keeps its newer `Modified`, and the pair is dated before both that and the `Modified`
+    // that was read, so that the next run sees the edit and carries it.
     void StorePair(RecordKind kind, std::int32_t oid, std::int32_t recId, SyncDirection direction,
                    const ReadStamp& asRead = {});
 
@@ -98,6 +99,8 @@ private:
     std::vector<MappingRow> selectJoined(RecordKind kind, bool changed,
                                          std::span<const std::int32_t> ids);
     void openStoreQueries(RecordKind kind);
+    std::optional<common::DateTime> pairDateBeforeEdit(RecordKind kind, std::int32_t recId,
+                                                       const ReadStamp& asRead);
 
     OrganizerDatabase& database_;
     std::string deviceName_;

@@ -237,6 +237,10 @@ void Connection::execute(std::string_view sql, std::span<const Value> parameters
         throw errorFor(rc);
 }
 
+std::int64_t Connection::changes() const {
+    return handle_ == nullptr ? 0 : sqlite3_changes(handle_);
+}
+
 DatabaseError Connection::errorFor(int resultCode) const {
     return errorFrom(handle_, resultCode, dataSource_);
 }

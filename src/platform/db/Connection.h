@@ -47,6 +47,8 @@ public:
     // Runs a statement that returns no rows; ?1, ?2, ... are bound to `parameters` in order.
     // Outside a transaction each statement is its own durable write. Throws DatabaseError.
     void execute(std::string_view sql, std::span<const Value> parameters = {});
+    // How many rows the last insert, update or delete of this connection changed.
+    std::int64_t changes() const;
 
     // Transactions nest: the outermost level takes the file's write lock when it begins, and
     // each level inside is a savepoint, so that a level begun inside another (a record
