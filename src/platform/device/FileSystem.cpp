@@ -444,16 +444,31 @@ std::uint32_t replaceFile(std::u16string_view path, std::span<const std::uint8_t
     if (!fitsCapacity(bytes.size(), exists ? static_cast<std::uint64_t>(found.status.st_size) : 0)) {
         return common::ERROR_DISK_FULL;
     }
+    std::optional<std::uint32_t> id;
+    if (exists) {
+        // The identifier stays with the name: the new file takes the old one's. Where the
+        // file system keeps no attributes the identifier is the file's own inode number,
+        // which only a write in place keeps: there the file is rewritten in place.
+        id = objectIdOf(folder, found.native, found.status);
+        int attributeError = 0;
+        const std::string old = "/proc/self/fd/" + std::to_string(folder) + "/" + found.native;
+        if (!storedObjectId(old, attributeError)) {
+            int descriptor = -1;
+            error = openRegular(folder, found.native, O_WRONLY | O_TRUNC, descriptor);
+            if (error == 0) {
+                error = writeAll(descriptor, bytes);
+                ::close(descriptor);
+            }
+            return error;
+        }
+    }
     std::string temporary;
     if ((error = writeTemporary(folder, bytes, temporary)) != 0) {
         return error;
     }
-    if (exists) {
-        // The identifier stays with the name: the new file takes the old one's.
-        const std::uint32_t id = objectIdOf(folder, found.native, found.status);
+    if (id) {
         const std::string at = "/proc/self/fd/" + std::to_string(folder) + "/" + temporary;
-        if (::lsetxattr(at.c_str(), kObjectIdAttribute, &id, sizeof id, 0) != 0 &&
-            errno != ENOTSUP) {
+        if (::lsetxattr(at.c_str(), kObjectIdAttribute, &*id, sizeof *id, 0) != 0) {
             error = win32Error(errno);
             ::unlinkat(folder, temporary.c_str(), 0);
             return error;

@@ -103,7 +103,9 @@ std::uint32_t objectIdentifier(std::u16string_view path, std::uint32_t& objectId
 // failure (the disk full among them) removes the temporary file and leaves the old file, or
 // none. The temporary file's name holds a character no device name may hold, so no search
 // lists it and no path names it; one left by a process that ended mid-write is removed by
-// removeTemporaryFiles.
+// removeTemporaryFiles. (On a file system without user attributes an identifier is the
+// file's inode number, which a rename would change: there an existing file is rewritten in
+// place, after the same check of the capacity.)
 std::uint32_t replaceFile(std::u16string_view path, std::span<const std::uint8_t> bytes);
 // Removes the temporary files replaceFile left in the folder at `folder`. 0, or the error of
 // reaching the folder.
