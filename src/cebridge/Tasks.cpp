@@ -112,9 +112,11 @@ common::HRESULT storeTaskDocument(const poom::Items& items, common::Oid& oid) {
 common::HRESULT replaceTaskDocument(const poom::Items& items, common::Oid& oid) {
     oid = 0;
     CXMLMgr& xml = xmlManager();
-    XMLNode element = xml.GetFirstChild(xml.GetDocument());
+    const XMLNode document = xml.GetDocument();
+    const XMLNode element = document ? xml.GetFirstChild(document) : XMLNode();
     std::optional<poom::PimItem> previous;
-    for (XMLNode child = element ? xml.GetFirstChild(element) : XMLNode(); child; child = xml.GetNextSibling(child)) {
+    for (XMLNode child = element ? xml.GetFirstChild(element) : XMLNode(); child;
+         child = xml.GetNextSibling(child)) {
         if (xml.IsElement(child) && xml.GetNodeName(child) == xmlname::Oid) {
             common::HRESULT found = findByOid(items, xml.GetElementText(child), previous);
             // Without a check, a task the store cannot find is simply not deleted, as between
