@@ -161,6 +161,11 @@ namespace {
 TEST_F(Notes, AFullHandheldKeepsTheOldNoteAndLeavesNoEmptyFile) {
     const std::uint32_t id = putFile(u"Shopping.pwi", {1, 2, 3});
     const std::uint64_t used = common::usedStorageBytes(device::root(), true);
+    for (const char* notBytes : {"-1", "12k", "", "18446744073709551616"}) {
+        EXPECT_EQ(handheld_process::run({"--root", root(), "capacity", notBytes}).exitStatus, 1)
+            << notBytes;
+    }
+    EXPECT_FALSE(common::storageCapacity(device::root()));
     handheld_process::Finished set = handheld_process::run(
         {"--root", root(), "capacity", std::to_string(used + 10)});
     ASSERT_EQ(set.exitStatus, 0) << set.output;
