@@ -1,8 +1,8 @@
 // Feeds whole input buffers to the device library's writers in process, as the host calls
 // them: the first byte chooses WriteContact, WriteTask, WriteApp, WriteNote or SetNotesPath
 // (the first three also as the same input to their batch write, and their read-back document
-// through it), the rest is the desktop's input exactly as it came off the wire (any byte count, odd,
-// unterminated or empty). Every input meets the same handheld: a scratch device root in RAM,
+// through it), the rest is the desktop's input exactly as it came off the wire (any byte count,
+// odd, unterminated or empty). Every input meets the same handheld: a scratch device root in RAM,
 // put back between inputs to one stored contact, task and appointment and a notes folder
 // with one note, so that the store neither grows nor reaches a disk.
 //
@@ -11,8 +11,8 @@
 // S_OK must have stored an item that reads back as a document of its kind (the batch read
 // giving the same element), and that document written back must store an item that reads
 // back the same, and again with the hash of the item as read (with any other hash it must be
-// refused and leave the item); any other status must have stored nothing. After SetNotesPath the notes
-// list answers a document of files inside the handheld, or "path not found".
+// refused and leave the item); any other status must have stored nothing. After SetNotesPath the
+// notes list answers a document of files inside the handheld, or "path not found".
 
 #include <sqlcipher/sqlite3.h>
 
@@ -21,16 +21,16 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <system_error>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "ScratchFolder.h"
 #include "cebridge/BatchWriteResults.h"
-#include "cebridge/xml/ItemHash.h"
 #include "cebridge/Exports.h"
+#include "cebridge/xml/ItemHash.h"
 #include "cebridge/xml/XMLMgr.h"
 #include "common/Wire.h"
 #include "platform/device/Device.h"
@@ -200,8 +200,8 @@ void checkReadHash(const Kind& kind, const Stored& stored) {
         common::decodeWireText(unchanged.reply) != stored.document) {
         std::abort();
     }
-    std::optional<Stored> written = storeAndRead(kind, common::encodeWireText(withHash(asRead)),
-                                                 stored.count);
+    std::optional<Stored> written =
+        storeAndRead(kind, common::encodeWireText(withHash(asRead)), stored.count);
     if (!written || written->count != stored.count ||
         withoutOid(written->document, written->oid) != withoutOid(stored.document, stored.oid)) {
         std::abort();

@@ -117,8 +117,7 @@ common::HRESULT storeAppointmentDocument(const poom::Items& items, common::Oid& 
         }
         document = xml.GetDocument();
     }
-    common::HRESULT status =
-        appointment ? common::S_OK : findOrAdd(items, document, appointment);
+    common::HRESULT status = appointment ? common::S_OK : findOrAdd(items, document, appointment);
     if (common::FAILED(status) || !appointment) {
         return common::FAILED(status) ? status : common::E_FAIL;
     }

@@ -44,7 +44,8 @@ std::uint64_t usedStorageBytes(const std::filesystem::path& deviceRoot, bool wit
     std::uint64_t used = 0;
     std::error_code error;
     const auto options = std::filesystem::directory_options::skip_permission_denied;
-    for (std::filesystem::recursive_directory_iterator entry(deviceRoot / "fs", options, error), end;
+    for (std::filesystem::recursive_directory_iterator entry(deviceRoot / "fs", options, error),
+         end;
          !error && entry != end; entry.increment(error)) {
         std::error_code sizeError;
         if (entry->is_regular_file(sizeError) && !entry->is_symlink(sizeError)) {

@@ -65,8 +65,8 @@ std::string failureText(const DeviceLink& link, common::HRESULT status) {
 }
 
 std::string writeFailure(const DeviceLink& link, const DeviceReply& reply) {
-    return failureText(link, reply.succeeded() ? common::HRESULT_FROM_WIN32(kErrorInvalidData)
-                                               : reply.status);
+    return failureText(
+        link, reply.succeeded() ? common::HRESULT_FROM_WIN32(kErrorInvalidData) : reply.status);
 }
 
 // Whether a write of the record goes over a handheld item it read, and so carries the
@@ -415,8 +415,8 @@ bool sendNote(DeviceLink& link, CXMLMgr& xml, xNoteData& note, richink::InkConve
     }
     const common::Oid old = note.oid;
     if (carriesReadHash(note)) {
-        if (!replaceAfterCheck(link, RecordKind::Notes, u"WriteNote", u"DeleteNoteByOid",
-                               document, note, note.title))
+        if (!replaceAfterCheck(link, RecordKind::Notes, u"WriteNote", u"DeleteNoteByOid", document,
+                               note, note.title))
             return false;
         names.replace(old, *name, note.oid);
         return true;

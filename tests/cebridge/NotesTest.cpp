@@ -166,8 +166,8 @@ TEST_F(Notes, AFullHandheldKeepsTheOldNoteAndLeavesNoEmptyFile) {
             << notBytes;
     }
     EXPECT_FALSE(common::storageCapacity(device::root()));
-    handheld_process::Finished set = handheld_process::run(
-        {"--root", root(), "capacity", std::to_string(used + 10)});
+    handheld_process::Finished set =
+        handheld_process::run({"--root", root(), "capacity", std::to_string(used + 10)});
     ASSERT_EQ(set.exitStatus, 0) << set.output;
     EXPECT_EQ(set.output, "capacity " + std::to_string(used + 10) + ", used " +
                               std::to_string(used) + " bytes\n");
@@ -180,11 +180,12 @@ TEST_F(Notes, AFullHandheldKeepsTheOldNoteAndLeavesNoEmptyFile) {
     }
     EXPECT_EQ(fileBytes(u"Shopping.pwi"), (Bytes{1, 2, 3}));
     EXPECT_FALSE(fileBytes(u"New.pwi"));
-    EXPECT_EQ(replyText(call(u"ReadNotesOidList")), u"<root><Oid>" + oidText(id) + u"</Oid></root>");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(device::fileSystemRoot() /
-                                                                "My Documents"),
-                            {}),
-              1);
+    EXPECT_EQ(replyText(call(u"ReadNotesOidList")),
+              u"<root><Oid>" + oidText(id) + u"</Oid></root>");
+    EXPECT_EQ(
+        std::distance(
+            std::filesystem::directory_iterator(device::fileSystemRoot() / "My Documents"), {}),
+        1);
 
     ASSERT_EQ(handheld_process::run({"--root", root(), "capacity", "none"}).exitStatus, 0);
     handheld_process::Call reply = writeNote(u"Shopping", content);

@@ -57,8 +57,7 @@ protected:
                kind.element + u">";
     }
     // The status and the OID of a write of `document`, single or in a batch of its own.
-    cebridge::BatchWriteResult write(const Kind& kind, const std::u16string& document,
-                                     bool batch) {
+    cebridge::BatchWriteResult write(const Kind& kind, const std::u16string& document, bool batch) {
         if (!batch) {
             handheld_process::Call reply = call(kind.write, document);
             return {reply.status, replyOid(reply).value_or(0)};
@@ -102,7 +101,8 @@ TEST_F(WriteChecks, AStaleHashStoresNothingAndAFreshOneWrites) {
             EXPECT_EQ(count(kind), items);
 
             // Deleted since the read: nothing is made in its place.
-            const std::u16string beforeDelete = formatItemHash(itemMarkupHash(read(kind, written.oid)));
+            const std::u16string beforeDelete =
+                formatItemHash(itemMarkupHash(read(kind, written.oid)));
             changeStoreItem(kind.folder, written.oid, nullptr);
             EXPECT_EQ(write(kind, element(kind, written.oid, u"again", beforeDelete), batch).status,
                       common::E_ITEM_CHANGED);

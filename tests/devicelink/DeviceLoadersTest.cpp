@@ -379,8 +379,8 @@ TEST_F(DeviceLoadersTest, AnItemTheReaderRejectsFailsAloneWhicheverWayItIsRead) 
         {RecordKind::Tasks, u"<task><Oid>one</Oid></task>", "one"},
         {RecordKind::Tasks, u"<task><DueDate>" + badDate + u"</DueDate></task>", "20x9"},
         {RecordKind::Contacts, u"<contact><Birthday>" + badDate + u"</Birthday></contact>", "20x9"},
-        {RecordKind::Appointments, u"<appointment><Oid>1</Oid><Start>" + badDate +
-                                       u"</Start></appointment>", "20x9"},
+        {RecordKind::Appointments,
+         u"<appointment><Oid>1</Oid><Start>" + badDate + u"</Start></appointment>", "20x9"},
         {RecordKind::Appointments,
          u"<appointment><Oid>1</Oid><Subject>Never</Subject><IsRecurring>1</IsRecurring>"
          u"<Recurrence><RecurrenceType>1</RecurrenceType><Interval>1</Interval>"
@@ -395,21 +395,24 @@ TEST_F(DeviceLoadersTest, AnItemTheReaderRejectsFailsAloneWhicheverWayItIsRead) 
         SetUp();
         connectTo(library);
         for (const BadItem& item : bad) {
-            const KindNames& kind = *std::find_if(std::begin(kKinds), std::end(kKinds),
-                                                  [&](const KindNames& k) { return k.kind == item.kind; });
+            const KindNames& kind =
+                *std::find_if(std::begin(kKinds), std::end(kKinds),
+                              [&](const KindNames& k) { return k.kind == item.kind; });
             scriptText(kind.list, u"<root><Oid>1</Oid><Oid>2</Oid></root>");
             scriptText(kind.read, item.document, "1");
             scriptText(kind.read, titledRecord(kind, u"two"), "2");
-            scriptText(kind.readMany, u"<root>" + item.document + titledRecord(kind, u"two") +
-                                          u"</root>", "1,2");
+            scriptText(kind.readMany,
+                       u"<root>" + item.document + titledRecord(kind, u"two") + u"</root>", "1,2");
             forgetReports();
 
             EXPECT_EQ(load(kind.kind), Titles{"two"}) << common::utf16ToUtf8(item.document);
             EXPECT_EQ(unread, std::vector<common::Oid>{1});
             ASSERT_EQ(reporting.log.size(), 1u) << common::utf16ToUtf8(item.document);
             const std::string& line = reporting.log[0];
-            EXPECT_EQ(line.rfind("Could not read " + std::string(kindLabel(kind.kind)) + " item 1: ", 0),
-                      0u) << line;
+            EXPECT_EQ(
+                line.rfind("Could not read " + std::string(kindLabel(kind.kind)) + " item 1: ", 0),
+                0u)
+                << line;
             EXPECT_NE(line.find(item.why), std::string::npos) << line;
         }
     }

@@ -211,9 +211,9 @@ TEST_F(DeviceWriteChecksTest, AnUnchangedItemHashesAlikeHoweverItIsReadAndItsWri
     EXPECT_EQ(distinct.size(), hashes.size());
 
     // The batch sends of the records as read: every item is as read.
-    EXPECT_EQ(sendContacts(link, xml, RecordPointers(batched.contacts), selectAll, reporting,
-                           batches),
-              std::vector<bool>(3, true));
+    EXPECT_EQ(
+        sendContacts(link, xml, RecordPointers(batched.contacts), selectAll, reporting, batches),
+        std::vector<bool>(3, true));
     EXPECT_EQ(sendTasks(link, xml, RecordPointers(batched.tasks), batches),
               std::vector<bool>(2, true));
     EXPECT_EQ(sendAppointments(link, xml, RecordPointers(batched.appointments), batches),
@@ -326,8 +326,9 @@ TEST_F(DeviceWriteChecksTest, AWriteOverAnItemChangedOrDeletedSinceItWasReadStor
     EXPECT_TRUE(batches.available);
 
     // The contacts as read had no fields to write; the tasks and appointments keep theirs.
-    EXPECT_EQ(storeTexts(contacts.folder, contacts.property),
-              (std::vector<std::string>{"", "", "edited on the handheld", "edited on the handheld"}));
+    EXPECT_EQ(
+        storeTexts(contacts.folder, contacts.property),
+        (std::vector<std::string>{"", "", "edited on the handheld", "edited on the handheld"}));
     for (const Kind& kind : {tasks, appointments}) {
         EXPECT_EQ(storeTexts(kind.folder, kind.property),
                   (std::vector<std::string>{"batch kept", "edited on the handheld",
@@ -346,7 +347,8 @@ TEST_F(DeviceWriteChecksTest, AWriteOverAnItemChangedOrDeletedSinceItWasReadStor
     EXPECT_TRUE(sendNote(link, xml, *notes["kept"], converter, noteNames));
     notes["renamed"]->title = "renamed since";
     EXPECT_TRUE(sendNote(link, xml, *notes["renamed"], converter, noteNames));
-    EXPECT_EQ(noteFiles(), (std::vector<std::string>{"edited.pwi", "kept.pwi", "renamed since.pwi"}));
+    EXPECT_EQ(noteFiles(),
+              (std::vector<std::string>{"edited.pwi", "kept.pwi", "renamed since.pwi"}));
 
     const std::vector<std::string> lines = changedLines();
     EXPECT_EQ(lines.size(), 14u) << testing::PrintToString(reporting.log);

@@ -107,10 +107,10 @@ TEST(FailuresTest, AFullHandheldLeavesNoEmptyNoteAndTheNextRunWritesEachNoteOnce
               std::string::npos)
         << full.out;
     EXPECT_TRUE(notes->deviceLabels(world).empty());
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(world.handheldRoot() / "fs" /
-                                                                "My Documents"),
-                            {}),
-              0);
+    EXPECT_EQ(
+        std::distance(
+            std::filesystem::directory_iterator(world.handheldRoot() / "fs" / "My Documents"), {}),
+        0);
     EXPECT_TRUE(world.pairs(3).empty());
 
     common::setStorageCapacity(world.handheldRoot(), std::nullopt);

@@ -406,8 +406,7 @@ std::string temporaryName() {
 std::uint32_t writeTemporary(int folder, std::span<const std::uint8_t> bytes, std::string& native) {
     native = temporaryName();
     int descriptor = -1;
-    std::uint32_t error =
-        openRegular(folder, native, O_WRONLY | O_CREAT | O_EXCL, descriptor);
+    std::uint32_t error = openRegular(folder, native, O_WRONLY | O_CREAT | O_EXCL, descriptor);
     if (error != 0) {
         return error;
     }
@@ -441,7 +440,8 @@ std::uint32_t replaceFile(std::u16string_view path, std::span<const std::uint8_t
         return common::ERROR_ACCESS_DENIED;
     }
     // Both files are there until the rename, but the old one's bytes go with it.
-    if (!fitsCapacity(bytes.size(), exists ? static_cast<std::uint64_t>(found.status.st_size) : 0)) {
+    if (!fitsCapacity(bytes.size(),
+                      exists ? static_cast<std::uint64_t>(found.status.st_size) : 0)) {
         return common::ERROR_DISK_FULL;
     }
     std::optional<std::uint32_t> id;

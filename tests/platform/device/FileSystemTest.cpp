@@ -10,10 +10,10 @@
 
 #include "TempFolder.h"
 #include "common/Status.h"
+#include "common/StorageCapacity.h"
 #include "common/Utf.h"
 #include "platform/device/Device.h"
 #include "platform/device/FileSystem.h"
-#include "common/StorageCapacity.h"
 
 namespace {
 

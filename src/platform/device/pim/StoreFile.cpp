@@ -291,7 +291,8 @@ void StoreFile::limitToCapacity(const std::filesystem::path& path) {
             pageSize = size.integer(0);
         }
     }
-    const std::uint64_t pages = std::max<std::uint64_t>(1, room / static_cast<std::uint64_t>(pageSize));
+    const std::uint64_t pages =
+        std::max<std::uint64_t>(1, room / static_cast<std::uint64_t>(pageSize));
     const std::string pragma = "PRAGMA max_page_count = " + std::to_string(pages);
     sqlite3_exec(db_, pragma.c_str(), nullptr, nullptr, nullptr);
 }
