@@ -1,8 +1,8 @@
 // Feeds whole input buffers to the device library's writers in process, as the host calls
 // them: the first byte chooses WriteContact, WriteTask, WriteApp, WriteNote or SetNotesPath
 // (the first three also as the same input to their batch write, and their read-back document
-// through it), the rest is the desktop's input exactly as it came off the wire (any byte count, odd,
-// unterminated or empty). Every input meets the same handheld: a scratch device root in RAM,
+// through it), the rest is the desktop's input exactly as it came off the wire (any byte count,
+// odd, unterminated or empty). Every input meets the same handheld: a scratch device root in RAM,
 // put back between inputs to one stored contact, task and appointment and a notes folder
 // with one note, so that the store neither grows nor reaches a disk.
 //
@@ -10,8 +10,9 @@
 // like a crash, a hang or a leak. A reply is nothing or a four-byte OID. A write that answers
 // S_OK must have stored an item that reads back as a document of its kind (the batch read
 // giving the same element), and that document written back must store an item that reads
-// back the same; any other status must have stored nothing. After SetNotesPath the notes
-// list answers a document of files inside the handheld, or "path not found".
+// back the same, and again with the hash of the item as read (with any other hash it must be
+// refused and leave the item); any other status must have stored nothing. After SetNotesPath the
+// notes list answers a document of files inside the handheld, or "path not found".
 
 #include <sqlcipher/sqlite3.h>
 
@@ -20,15 +21,16 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <system_error>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "ScratchFolder.h"
 #include "cebridge/BatchWriteResults.h"
 #include "cebridge/Exports.h"
+#include "cebridge/xml/ItemHash.h"
 #include "cebridge/xml/XMLMgr.h"
 #include "common/Wire.h"
 #include "platform/device/Device.h"
@@ -178,6 +180,34 @@ void checkBatchWrite(const Kind& kind, std::vector<std::uint8_t> input) {
     }
 }
 
+// The item's document as read, written back with a "ReadHash": with the hash of the
+// document it goes through (the library finds the same hash for the unchanged item) and the
+// item reads back the same; with any other hash it is refused and the item stays as it was.
+void checkReadHash(const Kind& kind, const Stored& stored) {
+    const std::size_t close = stored.document.rfind(u"</");
+    if (close == std::u16string::npos) {
+        return;
+    }
+    auto withHash = [&](std::uint64_t hash) {
+        std::u16string document = stored.document;
+        document.insert(close, u"<ReadHash>" + formatItemHash(hash) + u"</ReadHash>");
+        return document;
+    };
+    const std::uint64_t asRead = itemMarkupHash(stored.document);
+    Call refused = call(kind.write, withHash(asRead ^ 1));
+    Call unchanged = call(kind.read, common::formatOid(stored.oid));
+    if (refused.status != common::E_ITEM_CHANGED || !refused.reply.empty() ||
+        common::decodeWireText(unchanged.reply) != stored.document) {
+        std::abort();
+    }
+    std::optional<Stored> written =
+        storeAndRead(kind, common::encodeWireText(withHash(asRead)), stored.count);
+    if (!written || written->count != stored.count ||
+        withoutOid(written->document, written->oid) != withoutOid(stored.document, stored.oid)) {
+        std::abort();
+    }
+}
+
 std::ostream& nowhere() {
     static std::ostream stream(nullptr);  // message boxes are answered unseen
     return stream;
@@ -307,6 +337,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             withoutOid(second->document, second->oid) != withoutOid(first->document, first->oid)) {
             std::abort();
         }
+        checkReadHash(kind, *second);
     }
     if (kind.writeMany == nullptr) {
         return 0;

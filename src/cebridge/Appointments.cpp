@@ -98,16 +98,32 @@ common::HRESULT storeAppointmentDocument(const poom::Items& items, common::Oid& 
     CXMLMgr& xml = xmlManager();
     XMLNode document = xml.GetDocument();
     std::optional<poom::PimItem> appointment;
-    common::HRESULT status = findOrAdd(items, document, appointment);
+    auto writeChildren = [](poom::PimItem& item, XMLNode root) {
+        WriteAppointmentChildren(item, root, false);
+    };
+    // A write based on a read of the appointment goes ahead only over the appointment as
+    // read; one deleted since is not made anew.
+    if (std::optional<std::uint64_t> expected =
+            readHashOf(xml, document ? xml.GetFirstChild(document) : XMLNode())) {
+        XMLNode oidElement = xml.FindElement(document, xmlname::Oid);
+        if (oidElement) {
+            common::HRESULT found = findByOid(items, xml.GetElementText(oidElement), appointment);
+            if (common::FAILED(found)) {
+                return found;
+            }
+        }
+        if (!isAsRead(*expected, appointment, xmlname::appointment, writeChildren)) {
+            return common::E_ITEM_CHANGED;
+        }
+        document = xml.GetDocument();
+    }
+    common::HRESULT status = appointment ? common::S_OK : findOrAdd(items, document, appointment);
     if (common::FAILED(status) || !appointment) {
         return common::FAILED(status) ? status : common::E_FAIL;
     }
     if (XMLNode element = document ? xml.GetFirstChild(document) : XMLNode()) {
         ApplyAppointmentChildren(element, *appointment);
     }
-    auto writeChildren = [](poom::PimItem& item, XMLNode root) {
-        WriteAppointmentChildren(item, root, false);
-    };
     status = fitsInReply(xmlname::appointment, *appointment, writeChildren) ? appointment->Save()
                                                                            : common::E_OUTOFMEMORY;
     if (common::SUCCEEDED(status)) {
@@ -150,7 +166,13 @@ CEBRIDGE_FUNCTION(WriteApp) {
     StoreSession session(poom::kFolderCalendar);
     common::Oid oid = 0;
     common::HRESULT status = session.status();
-    if (common::SUCCEEDED(status)) {
+    const XMLNode document = xml.GetDocument();
+    if (common::SUCCEEDED(status) &&
+        readHashOf(xml, document ? xml.GetFirstChild(document) : XMLNode())) {
+        // A write that checks what it goes over checks it in the transaction that writes.
+        status = inOneTransaction(session.items(),
+                                  [&] { return storeAppointmentDocument(session.items(), oid); });
+    } else if (common::SUCCEEDED(status)) {
         status = storeAppointmentDocument(session.items(), oid);
     }
     // An appointment that was not stored answers OID 0 with the store's failure.

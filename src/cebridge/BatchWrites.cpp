@@ -131,26 +131,6 @@ common::HRESULT storeContact(const poom::Items& items, common::Oid& oid) {
     return storeContactDocument(items, xmlManager().GetRoot(), oid);
 }
 
-// What sendTask does in two calls: the task of the element's "Oid" is deleted (a task the
-// store does not have is simply not deleted, and the delete stands whether or not the new
-// task is stored, as it does between the two calls), then the element is stored as a new
-// task.
-common::HRESULT replaceTask(const poom::Items& items, common::Oid& oid) {
-    CXMLMgr& xml = xmlManager();
-    for (XMLNode child = xml.GetFirstChild(xml.GetRoot()); child;
-         child = xml.GetNextSibling(child)) {
-        if (xml.IsElement(child) && xml.GetNodeName(child) == xmlname::Oid) {
-            std::optional<poom::PimItem> previous;
-            findByOid(items, xml.GetElementText(child), previous);
-            if (previous) {
-                previous->Delete();
-            }
-            break;
-        }
-    }
-    return storeTaskDocument(items, oid);
-}
-
 }  // namespace
 }  // namespace cebridge
 
@@ -164,8 +144,11 @@ CEBRIDGE_FUNCTION(WriteContacts) {
 
 CEBRIDGE_FUNCTION(WriteTasks) {
     (void)pStream;
+    // What sendTask does in two calls: the task of the element's "Oid" deleted (the delete
+    // stands whether or not the new task is stored, as it does between the two calls), then
+    // the element stored as a new task.
     return writeBatch(poom::kFolderTasks, xmlname::task, cbInput, pInput, pcbOutput, ppOutput,
-                      replaceTask);
+                      replaceTaskDocument);
 }
 
 CEBRIDGE_FUNCTION(WriteApps) {

@@ -97,6 +97,17 @@ common::HRESULT storeContactDocument(const poom::Items& items, XMLNode element, 
     if (oidText != u"0") {
         status = findByOid(items, oidText, contact);
     }
+    if (common::FAILED(status)) {
+        return status;
+    }
+    // A write based on a read of the contact goes ahead only over the contact as read; one
+    // deleted since is not made anew.
+    if (std::optional<std::uint64_t> expected = readHashOf(xml, element)) {
+        if (!isAsRead(*expected, contact, xmlname::contact, writeContactChildren)) {
+            return common::E_ITEM_CHANGED;
+        }
+        element = xml.GetRoot();
+    }
     if (contact) {
         clearTexts(*contact);
     } else {
@@ -153,7 +164,12 @@ CEBRIDGE_FUNCTION(WriteContact) {
     }
 
     common::Oid oid = 0;
-    common::HRESULT status = storeContactDocument(session.items(), element, oid);
+    // A write that checks what it goes over checks it in the transaction that writes.
+    common::HRESULT status =
+        readHashOf(xml, element)
+            ? inOneTransaction(session.items(),
+                               [&] { return storeContactDocument(session.items(), element, oid); })
+            : storeContactDocument(session.items(), element, oid);
     if (common::FAILED(status)) {
         replyOid(0, pcbOutput, ppOutput);
         return status;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cebridge/xml/ItemHash.h"
 #include "common/DebugOutput.h"
 #include "common/ExchangeNames.h"
 #include "common/OneLine.h"
@@ -246,6 +247,49 @@ bool fitsInReply(const char16_t* rootName, poom::PimItem& item,
     // until it is stored; its real OID may take up to 11 characters.
     std::size_t units = manager.GetXml(manager.GetRoot()).size() + 1 + 11;
     return units <= device::kMaxRemoteReplyBytes / 2;
+}
+
+std::optional<std::uint64_t> readHashOf(const CXMLMgr& xml, XMLNode element) {
+    for (XMLNode child = element ? xml.GetFirstChild(element) : XMLNode(); child;
+         child = xml.GetNextSibling(child)) {
+        if (xml.IsElement(child) && xml.GetNodeName(child) == xmlname::ReadHash) {
+            return parseItemHash(xml.GetElementText(child));
+        }
+    }
+    return std::nullopt;
+}
+
+bool isAsRead(std::uint64_t expected, std::optional<poom::PimItem>& item, const char16_t* rootName,
+              const std::function<void(poom::PimItem&, XMLNode)>& writeChildren) {
+    if (!item) {
+        return false;
+    }
+    const std::u16string input = manager.GetXml(manager.GetRoot());
+    beginDocument(rootName);
+    writeChildren(*item, manager.GetRoot());
+    const std::uint64_t current = itemMarkupHash(manager.GetXml(manager.GetRoot()));
+    manager.LoadXml(input);
+    return current == expected;
+}
+
+common::HRESULT inOneTransaction(const poom::Items& items,
+                                 const std::function<common::HRESULT()>& write) {
+    common::HRESULT status = items.BeginGroup();
+    if (common::FAILED(status)) {
+        return status;
+    }
+    // Rolled back unless committed, an exception included: the library's logon outlives the
+    // call, and a transaction left open would take every later write.
+    struct AbortUnlessCommitted {
+        const poom::Items& items;
+        ~AbortUnlessCommitted() { items.AbortGroup(); }
+    } abortUnlessCommitted{items};
+    status = write();
+    if (common::FAILED(status)) {
+        return status;
+    }
+    common::HRESULT committed = items.CommitGroup();
+    return common::FAILED(committed) ? committed : status;
 }
 
 common::HRESULT guardExport(const char* name, ExportBody body, DWORD cbInput, BYTE* pInput,

@@ -3,6 +3,7 @@
 // desktop's input, the reply buffer, the session with the Pocket Outlook store, and the
 // lookup of an item by its OID.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -80,6 +81,25 @@ common::HRESULT replyItemDocument(
 // item that does not fit, since the desktop could never read it again.
 bool fitsInReply(const char16_t* rootName, poom::PimItem& item,
                  const std::function<void(poom::PimItem&, XMLNode)>& writeChildren);
+
+// The hash a write's record element carries in its first "ReadHash" child: the item it goes
+// over as the desktop read it (cebridge/xml/ItemHash.h). None when it carries none, as
+// older desktops send, or one that is no hash; the write then goes ahead as it always has.
+std::optional<std::uint64_t> readHashOf(const CXMLMgr& xml, XMLNode element);
+
+// Whether the write in the manager's document may go over `item` (none: the item has gone)
+// when the desktop read it as `expected`: the item's read document, as a read of it would
+// answer now, hashes to `expected`. The manager's document is kept: the element the write
+// was given is rendered before and loaded again after, so the caller takes its record
+// element afresh from the manager (GetRoot).
+bool isAsRead(std::uint64_t expected, std::optional<poom::PimItem>& item, const char16_t* rootName,
+              const std::function<void(poom::PimItem&, XMLNode)>& writeChildren);
+
+// Runs `write` in one store transaction of `items`, so that what it checks is what it
+// overwrites: a failing status rolls back whatever it did, a success is committed (and a
+// commit that fails answers its status).
+common::HRESULT inOneTransaction(const poom::Items& items,
+                                 const std::function<common::HRESULT()>& write);
 
 // The frame of a delete function: the status of the lookup; a found item is deleted.
 common::HRESULT deleteByOid(int folderId, DWORD cbInput, const BYTE* pInput, DWORD* pcbOutput,

@@ -9,6 +9,7 @@
 
 #include "cebridge/Frame.h"
 #include "cebridge/NoteFiles.h"
+#include "cebridge/xml/ItemHash.h"
 #include "common/ExchangeNames.h"
 #include "common/Hex.h"
 #include "common/Utf.h"
@@ -35,6 +36,18 @@ bool isPlainFileName(std::u16string_view subject) {
     return name != u"." && name != u"..";
 }
 
+// Whether the note file at `path` is as the desktop read it: the note element a read of it
+// would answer now hashes to `expected`. A note that cannot be read is not.
+bool isNoteAsRead(const std::u16string& path, std::uint64_t expected) {
+    CXMLMgr& xml = xmlManager();
+    const std::u16string input = xml.GetXml(xml.GetRoot());
+    beginDocument(xmlname::note);
+    const bool read = WriteNoteChildren(path, u"", xml.GetRoot());
+    const std::uint64_t current = itemMarkupHash(xml.GetXml(xml.GetRoot()));
+    xml.LoadXml(input);
+    return read && current == expected;
+}
+
 }  // namespace
 
 CEBRIDGE_FUNCTION(SetNotesPath) {
@@ -49,6 +62,9 @@ CEBRIDGE_FUNCTION(SetNotesPath) {
     if (key) {
         key->writeString(kNotesPathValue, common::utf16ToUtf8(path));
     }
+    // The desktop names the folder before it reads or writes any note: what a write cut
+    // short left there goes now (a folder that is not there yet has none).
+    device::removeTemporaryFiles(path);
     return common::S_OK;
 }
 
@@ -90,6 +106,11 @@ CEBRIDGE_FUNCTION(ReadNoteByOid) {
     return replyDocument(pcbOutput, ppOutput);
 }
 
+// Writes the note file named by the subject, whole or not at all (a full handheld keeps the
+// old file, or none): OID reply on success. A subject that is no plain file name stores
+// nothing and answers S_FALSE; a note that could not be stored answers the file system's
+// status (ERROR_DISK_FULL when there is no room); one whose "Oid" and "ReadHash" name a
+// note that has changed or gone since the desktop read it answers E_ITEM_CHANGED.
 CEBRIDGE_FUNCTION(WriteNote) {
     (void)pStream;
     replyNothing(pcbOutput, ppOutput);
@@ -99,6 +120,8 @@ CEBRIDGE_FUNCTION(WriteNote) {
     CXMLMgr& xml = xmlManager();
     std::u16string subject;
     std::u16string content;
+    std::optional<std::u16string> oidText;
+    std::optional<std::uint64_t> expected;
     if (xml.LoadXml(inputText(cbInput, pInput))) {
         XMLNode note = xml.GetFirstChild(xml.GetDocument());
         for (XMLNode child = xml.GetFirstChild(note); child; child = xml.GetNextSibling(child)) {
@@ -107,9 +130,11 @@ CEBRIDGE_FUNCTION(WriteNote) {
                 subject = xml.GetNodeText(child);
             } else if (name == xmlname::NoteContent) {
                 content = xml.GetNodeText(child);
+            } else if (name == xmlname::Oid && !oidText) {
+                oidText = xml.GetNodeText(child);
             }
-            // "Oid" is read past: a note's file is found by its name.
         }
+        expected = readHashOf(xml, note);
     }
     // The subject names the file; one that would put it anywhere but directly in the notes
     // folder is refused, and nothing is written.
@@ -121,17 +146,33 @@ CEBRIDGE_FUNCTION(WriteNote) {
     if (bytes.size() > kMaxNoteBytes) {
         return common::E_OUTOFMEMORY;
     }
-    std::u16string path = ReadNotesPath() + u"\\" + subject + std::u16string(kNoteExtension);
+    const std::u16string folder = ReadNotesPath();
+    std::u16string path = folder + u"\\" + subject + std::u16string(kNoteExtension);
+    // A write based on a read of a note (its "Oid" and "ReadHash") replaces that note, and
+    // only as it was read: a note changed or deleted since is left as it is.
+    std::optional<std::u16string> previous;
+    if (expected) {
+        previous = FindNoteFile(folder, NoteOidOf(oidText.value_or(u"")));
+        if (!previous || !isNoteAsRead(*previous, *expected)) {
+            return common::E_ITEM_CHANGED;
+        }
+    }
     device::MessageBox(path, u"Caption");
-    device::File file;
-    if (device::createAlways(path, file) != 0) {
+    // Written beside and renamed over: a write that fails, for want of room say, leaves the
+    // note as it was (or none), never a note cut short.
+    // A name the file system refuses is a subject refused, as above; any other failure (no
+    // room, no folder) answers its own status, whose text the desktop logs.
+    if (std::uint32_t error = device::replaceFile(path, bytes); error != 0) {
+        return error == common::ERROR_INVALID_NAME ? common::S_FALSE
+                                                   : common::HRESULT_FROM_WIN32(error);
+    }
+    std::uint32_t objectId = 0;
+    if (device::objectIdentifier(path, objectId) != 0) {
         return common::S_FALSE;
     }
-    std::uint32_t written = file.write(bytes);
-    file.close();
-    std::uint32_t objectId = 0;
-    if (written != 0 || device::objectIdentifier(path, objectId) != 0) {
-        return common::S_FALSE;
+    // A note renamed: the file it was goes (the same name keeps the same file and OID).
+    if (previous && objectId != NoteOidOf(*oidText)) {
+        device::deleteFile(*previous);
     }
     return replyOid(common::oidFromObjectId(objectId), pcbOutput, ppOutput);
 }

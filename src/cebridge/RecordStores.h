@@ -17,6 +17,10 @@ namespace cebridge {
 common::HRESULT storeContactDocument(const poom::Items& items, XMLNode contact, common::Oid& oid);
 // Adds a task from the document's first node (Tasks.cpp).
 common::HRESULT storeTaskDocument(const poom::Items& items, common::Oid& oid);
+// Replaces the task of the document's first node's "Oid" (a task the store does not have
+// is simply not deleted) by a new task from that node (Tasks.cpp). A "ReadHash" there is
+// checked first: a task changed or gone since answers E_ITEM_CHANGED, and nothing changes.
+common::HRESULT replaceTaskDocument(const poom::Items& items, common::Oid& oid);
 // Updates the appointment that the document's first "Oid" names, or adds one, from the
 // document's first node (Appointments.cpp).
 common::HRESULT storeAppointmentDocument(const poom::Items& items, common::Oid& oid);

@@ -109,6 +109,37 @@ common::HRESULT storeTaskDocument(const poom::Items& items, common::Oid& oid) {
     return status;
 }
 
+common::HRESULT replaceTaskDocument(const poom::Items& items, common::Oid& oid) {
+    oid = 0;
+    CXMLMgr& xml = xmlManager();
+    const XMLNode document = xml.GetDocument();
+    const XMLNode element = document ? xml.GetFirstChild(document) : XMLNode();
+    std::optional<poom::PimItem> previous;
+    for (XMLNode child = element ? xml.GetFirstChild(element) : XMLNode(); child;
+         child = xml.GetNextSibling(child)) {
+        if (xml.IsElement(child) && xml.GetNodeName(child) == xmlname::Oid) {
+            common::HRESULT found = findByOid(items, xml.GetElementText(child), previous);
+            // Without a check, a task the store cannot find is simply not deleted, as between
+            // the desktop's two calls; with one, a lookup that fails decides nothing.
+            if (common::FAILED(found) && readHashOf(xml, element)) {
+                return found;
+            }
+            break;
+        }
+    }
+    // Checked before anything is deleted: a task changed or deleted since the desktop read
+    // it stays as it is, and none is added in its place.
+    if (std::optional<std::uint64_t> expected = readHashOf(xml, element)) {
+        if (!isAsRead(*expected, previous, xmlname::task, writeTaskChildren)) {
+            return common::E_ITEM_CHANGED;
+        }
+    }
+    if (previous) {
+        previous->Delete();
+    }
+    return storeTaskDocument(items, oid);
+}
+
 }  // namespace cebridge
 
 using namespace cebridge;
@@ -127,7 +158,9 @@ CEBRIDGE_FUNCTION(ReadTaskByOid) {
 // Always stores a new task: the desktop deletes the previous version first. A text that is
 // not well-formed stores nothing (E_INVALIDARG); a document whose first node is not the task
 // element stores a task with none of its values. A task too large to be read back is
-// refused with E_OUTOFMEMORY.
+// refused with E_OUTOFMEMORY. A task element that carries a "ReadHash" replaces the task of
+// its "Oid" itself, in one transaction: only that task as the desktop read it, else
+// E_ITEM_CHANGED and nothing changes (the desktop then sends no delete first).
 CEBRIDGE_FUNCTION(WriteTask) {
     (void)pStream;
     replyNothing(pcbOutput, ppOutput);
@@ -141,7 +174,12 @@ CEBRIDGE_FUNCTION(WriteTask) {
     StoreSession session(poom::kFolderTasks);
     common::Oid oid = 0;
     common::HRESULT status = session.status();
-    if (common::SUCCEEDED(status)) {
+    const XMLNode document = xml.GetDocument();
+    if (common::SUCCEEDED(status) &&
+        readHashOf(xml, document ? xml.GetFirstChild(document) : XMLNode())) {
+        status = inOneTransaction(session.items(),
+                                  [&] { return replaceTaskDocument(session.items(), oid); });
+    } else if (common::SUCCEEDED(status)) {
         status = storeTaskDocument(session.items(), oid);
     }
     // A task that was not stored answers OID 0 with the store's failure, never success.

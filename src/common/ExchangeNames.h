@@ -30,6 +30,10 @@ inline constexpr char16_t Notes[] = u"Notes";
 inline constexpr char16_t Recurring[] = u"Recurring";
 inline constexpr char16_t IsRecurring[] = u"IsRecurring";
 inline constexpr char16_t Recurrence[] = u"Recurrence";
+// In a write over an existing item: the hash of the item as the desktop read it
+// (cebridge/xml/ItemHash.h), sixteen hexadecimal digits. A library that knows it refuses
+// the write when the item has changed since; one that does not reads past it.
+inline constexpr char16_t ReadHash[] = u"ReadHash";
 
 // Task.
 inline constexpr char16_t StartDate[] = u"StartDate";

@@ -38,6 +38,7 @@ inline constexpr std::uint32_t ERROR_DIR_NOT_EMPTY = 145;
 inline constexpr std::uint32_t ERROR_ALREADY_EXISTS = 183;
 inline constexpr std::uint32_t ERROR_FILENAME_EXCED_RANGE = 206;
 inline constexpr std::uint32_t ERROR_MORE_DATA = 234;
+inline constexpr std::uint32_t ERROR_FILE_INVALID = 1006;
 inline constexpr std::uint32_t ERROR_REGISTRY_CORRUPT = 1015;
 inline constexpr std::uint32_t ERROR_TIMEOUT = 1460;
 inline constexpr std::uint32_t RPC_S_SERVER_UNAVAILABLE = 1722;
@@ -53,5 +54,10 @@ constexpr bool FAILED(HRESULT status) {
 constexpr HRESULT HRESULT_FROM_WIN32(std::uint32_t code) {
     return code == 0 ? S_OK : static_cast<HRESULT>((code & 0xFFFFu) | 0x80070000u);
 }
+
+// What a write over an existing handheld item answers when the item is no longer what the
+// desktop read (changed, or deleted, since): nothing was written. The system's text for it
+// says that the object was altered from outside so that what was opened is no longer valid.
+inline constexpr HRESULT E_ITEM_CHANGED = HRESULT_FROM_WIN32(ERROR_FILE_INVALID);
 
 }  // namespace common

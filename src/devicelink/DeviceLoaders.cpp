@@ -6,8 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "cebridge/xml/ItemHash.h"
+#include "common/ConversionError.h"
 #include "common/ExchangeNames.h"
 #include "common/Number.h"
+#include "common/OneLine.h"
 #include "common/Utf.h"
 #include "common/Wire.h"
 #include "convert/AppointmentDocument.h"
@@ -187,10 +190,22 @@ private:
         take(recordElement_(xml_));
     }
 
-    // The item at position_ from its record element, then the next position.
+    // The item at position_ from its record element, then the next position. The record
+    // keeps the hash of the element as the handheld gave it, which a later write over the
+    // item carries. A document the reader rejects (a value that does not convert) fails the
+    // item alone, as a failed read does.
     void take(XMLNode element) {
         auto record = std::make_unique<Record>();
-        if (reader_(element, *record)) {
+        const std::uint64_t hash = itemElementHash(xml_, element);
+        bool read = false;
+        try {
+            read = reader_(element, *record);
+        } catch (const common::ConversionError& error) {
+            fail(common::oneLine(error.what()));
+            return;
+        }
+        if (read) {
+            record->asRead.deviceHash = hash;
             items_.records.push_back(std::move(record));
             progress_.after(position_, oids_.size());
             ++position_;

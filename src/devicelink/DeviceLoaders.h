@@ -7,8 +7,9 @@
 // record, or the same failure.
 //
 // A reply that is not a well-formed document gives no values: a list that is not one is
-// an empty list, an item that is not one is a record with its defaults. A number or a date
-// that does not parse raises common::ConversionError out of the loader.
+// an empty list, an item that is not one is a record with its defaults. Every record keeps
+// in `asRead.deviceHash` the hash of its element as the handheld gave it
+// (cebridge/xml/ItemHash.h), the same for a single and a batch read.
 
 #include <optional>
 #include <string_view>
@@ -35,7 +36,9 @@ struct DeviceItems {
 // connection and a store the handheld cannot open, is written to the log as the system's text
 // for its status and gives none, never an empty list. A failed read of one item, or a reply
 // the kind's reader rejects (a note body that cannot be converted), is one log line naming
-// the kind and the item; the load goes on without it and lists its OID as unread.
+// the kind and the item; the load goes on without it and lists its OID as unread. So is a
+// document the reader rejects with common::ConversionError (a number or a date that does not
+// parse, a recurrence that cannot be followed): the line says why.
 std::optional<DeviceItems<xAddrBookData>> LoadDeviceContacts(
     DeviceLink& link, CXMLMgr& xml, LoadProgress progress, const AddDeviceFieldFunction& addField);
 std::optional<DeviceItems<xAppointmentData>> LoadDeviceAppointments(DeviceLink& link, CXMLMgr& xml,

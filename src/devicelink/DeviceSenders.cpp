@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cebridge/BatchWriteResults.h"
+#include "cebridge/xml/ItemHash.h"
 #include "common/AsciiCase.h"
 #include "common/ExchangeNames.h"
 #include "common/Utf.h"
@@ -53,10 +54,37 @@ std::u16string_view deleteExportOf(RecordKind kind) {
     return {};
 }
 
-// Why a write did not count, for the log.
+// Why a write with `status` did not count, for the log. A write refused because the item
+// changed on the handheld says so in words of its own: the system's text for the status
+// speaks of files and volumes.
+std::string failureText(const DeviceLink& link, common::HRESULT status) {
+    if (status == common::E_ITEM_CHANGED) {
+        return "the device's item has changed since it was read";
+    }
+    return link.MessageText(status);
+}
+
 std::string writeFailure(const DeviceLink& link, const DeviceReply& reply) {
-    return link.MessageText(reply.succeeded() ? common::HRESULT_FROM_WIN32(kErrorInvalidData)
-                                              : reply.status);
+    return failureText(
+        link, reply.succeeded() ? common::HRESULT_FROM_WIN32(kErrorInvalidData) : reply.status);
+}
+
+// Whether a write of the record goes over a handheld item it read, and so carries the
+// item's hash: only a record with an OID that a load gave a hash.
+template <typename Record>
+bool carriesReadHash(const Record& record) {
+    return record.oid != 0 && record.asRead.deviceHash != 0;
+}
+
+// Appends the record's "ReadHash" to its element when it carries one (see carriesReadHash):
+// the device library then refuses the write over an item that is no longer as read. An
+// older library reads past it.
+template <typename Record>
+void addReadHash(CXMLMgr& xml, XMLNode root, const Record& record) {
+    if (carriesReadHash(record)) {
+        xml.AddElement(xmlname::ReadHash, formatItemHash(record.asRead.deviceHash).c_str(), root,
+                       true);
+    }
 }
 
 // One line naming the kind and the record that did not reach the handheld.
@@ -80,6 +108,26 @@ bool write(DeviceLink& link, RecordKind kind, std::u16string_view writeExport,
     return false;
 }
 
+// The replace of a task or a note whose write carries its "ReadHash": no delete goes first,
+// since the delete would act before the check. A library that knows the element checks the
+// item and replaces it in the write itself, or refuses; after a stored write the old item
+// is deleted all the same, for a library that does not know it and has added the new item
+// beside the old. The write's OID may be the old one (a note rewritten under its own name,
+// or a store that gives the freed OID again), and then nothing is deleted.
+template <typename Record>
+bool replaceAfterCheck(DeviceLink& link, RecordKind kind, std::u16string_view writeExport,
+                       std::u16string_view deleteExport, const std::u16string& document,
+                       Record& record, std::string_view title) {
+    const common::Oid old = record.oid;
+    if (!write(link, kind, writeExport, document, record, title)) {
+        return false;
+    }
+    if (record.oid != old) {
+        link.InvokeDevice(deleteExport, common::formatOid(old));
+    }
+    return true;
+}
+
 constexpr std::size_t kMaxPathCharacters = 259;  // the handheld's path limit, less its terminator
 constexpr std::size_t kMaxNameBytes = 255;       // a file name of the host's file system
 constexpr std::u16string_view kNoteExtension = u".pwi";
@@ -93,17 +141,21 @@ std::u16string contactDocument(CXMLMgr& xml, xAddrBookData& contact,
                                const IsFieldSelected& isSelected, win::MessageBoxes& boxes) {
     return buildDocument(xml, xmlname::contact, [&](XMLNode root) {
         writeContactDocument(xml, contact, root, isSelected, boxes);
+        addReadHash(xml, root, contact);
     });
 }
 
 std::u16string taskDocument(CXMLMgr& xml, xTaskData& task) {
-    return buildDocument(xml, xmlname::task,
-                         [&](XMLNode root) { writeTaskDocument(xml, task, root); });
+    return buildDocument(xml, xmlname::task, [&](XMLNode root) {
+        writeTaskDocument(xml, task, root);
+        addReadHash(xml, root, task);
+    });
 }
 
 std::u16string appointmentDocument(CXMLMgr& xml, xAppointmentData& appointment) {
     return buildDocument(xml, xmlname::appointment, [&](XMLNode root) {
         writeAppointmentDocument(xml, appointment, root);
+        addReadHash(xml, root, appointment);
     });
 }
 
@@ -114,6 +166,10 @@ bool writeContact(DeviceLink& link, const std::u16string& document, xAddrBookDat
 }
 
 bool writeTask(DeviceLink& link, const std::u16string& document, xTaskData& task) {
+    if (carriesReadHash(task)) {
+        return replaceAfterCheck(link, RecordKind::Tasks, u"WriteTask", u"DeleteTaskByOid",
+                                 document, task, task.title);
+    }
     // The handheld writes every task as a new one, so the old one goes first; a task it does
     // not have is simply not deleted, which is why the answer does not matter.
     link.InvokeDevice(u"DeleteTaskByOid", common::formatOid(task.oid));
@@ -219,7 +275,7 @@ private:
                 stored_[position_] = true;
             } else {
                 reportNotWritten(link_, kind_, record.recId, titleOf(record),
-                                 link_.MessageText(result.status));
+                                 failureText(link_, result.status));
             }
             finish();
         }
@@ -350,6 +406,7 @@ bool sendNote(DeviceLink& link, CXMLMgr& xml, xNoteData& note, richink::InkConve
     bool converted = true;
     std::u16string document = buildDocument(xml, xmlname::note, [&](XMLNode root) {
         converted = writeNoteDocument(xml, note, root, converter, *name);
+        addReadHash(xml, root, note);
     });
     if (!converted) {
         reportNotWritten(link, RecordKind::Notes, note.recId, note.title,
@@ -357,6 +414,13 @@ bool sendNote(DeviceLink& link, CXMLMgr& xml, xNoteData& note, richink::InkConve
         return false;
     }
     const common::Oid old = note.oid;
+    if (carriesReadHash(note)) {
+        if (!replaceAfterCheck(link, RecordKind::Notes, u"WriteNote", u"DeleteNoteByOid", document,
+                               note, note.title))
+            return false;
+        names.replace(old, *name, note.oid);
+        return true;
+    }
     link.InvokeDevice(u"DeleteNoteByOid", common::formatOid(old));
     if (!write(link, RecordKind::Notes, u"WriteNote", document, note, note.title))
         return false;

@@ -6,6 +6,14 @@
 // was and one line in the log naming the kind and the record. A write counts only when its
 // export succeeded and answered the four bytes of an OID (for a batch, its record's result
 // succeeded).
+//
+// A write over a handheld item that a load read (a record with an OID and a nonzero
+// `asRead.deviceHash`) carries the item's hash as read, in a "ReadHash" child the device
+// library checks in the write's transaction before it changes or removes anything: an item
+// changed or deleted on the handheld since is left as it is, the write answers
+// common::E_ITEM_CHANGED, and the send answers false with its log line (the record is not
+// synchronized this run; the next run decides again). A library that does not know the
+// element writes as it always has.
 
 #include <cstdint>
 #include <optional>
@@ -29,7 +37,8 @@ bool sendContact(DeviceLink& link, CXMLMgr& xml, xAddrBookData& contact,
                  const IsFieldSelected& isSelected, win::MessageBoxes& boxes);
 
 // Replaces the handheld's task: deletes the task of the record's OID (0 included), then
-// writes the record as a new task.
+// writes the record as a new task. A write that carries the task's hash is sent first and
+// replaces the task itself; the delete follows only after it is stored, for an older library.
 bool sendTask(DeviceLink& link, CXMLMgr& xml, xTaskData& task);
 
 // Updates the handheld's appointment of the record's OID, or adds one.
@@ -91,7 +100,8 @@ private:
 // Replaces the handheld's note: deletes the note of the record's OID, then writes the record
 // as a new note file under the name `names` gives it. A note that cannot be named, or whose
 // body cannot be converted for the handheld, is not sent and the handheld's note is left as
-// it was.
+// it was. A write that carries the note's hash is sent first and replaces the note itself;
+// the delete follows only after it is stored, and only when the note's OID changed.
 bool sendNote(DeviceLink& link, CXMLMgr& xml, xNoteData& note, richink::InkConverter& converter,
               NoteNames& names);
 

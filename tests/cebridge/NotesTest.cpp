@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <numeric>
 
 #include "ServedHandheld.h"
 #include "common/Hex.h"
+#include "common/StorageCapacity.h"
 #include "platform/device/FileSystem.h"
 
 namespace {
@@ -145,6 +148,61 @@ TEST_F(Notes, DeletesOnlyTheFileWithTheOid) {
     EXPECT_FALSE(fileBytes(u"Drop.pwi").has_value());
     EXPECT_EQ(replyText(call(u"ReadNotesOidList")),
               u"<root><Oid>" + oidText(keep) + u"</Oid></root>");
+}
+
+}  // namespace
+
+namespace {
+
+// A handheld whose storage is full (its capacity set through `cedevice capacity`): a note
+// write fails with the disk-full status and leaves the old note whole, or no file at all,
+// never an empty one; once there is room, the same write replaces the note under its
+// identifier.
+TEST_F(Notes, AFullHandheldKeepsTheOldNoteAndLeavesNoEmptyFile) {
+    const std::uint32_t id = putFile(u"Shopping.pwi", {1, 2, 3});
+    const std::uint64_t used = common::usedStorageBytes(device::root(), true);
+    for (const char* notBytes : {"-1", "12k", "", "18446744073709551616"}) {
+        EXPECT_EQ(handheld_process::run({"--root", root(), "capacity", notBytes}).exitStatus, 1)
+            << notBytes;
+    }
+    EXPECT_FALSE(common::storageCapacity(device::root()));
+    handheld_process::Finished set =
+        handheld_process::run({"--root", root(), "capacity", std::to_string(used + 10)});
+    ASSERT_EQ(set.exitStatus, 0) << set.output;
+    EXPECT_EQ(set.output, "capacity " + std::to_string(used + 10) + ", used " +
+                              std::to_string(used) + " bytes\n");
+
+    const std::u16string content(200, u'a');
+    for (const char16_t* subject : {u"Shopping", u"New"}) {
+        handheld_process::Call reply = writeNote(subject, content);
+        EXPECT_EQ(reply.status, common::HRESULT_FROM_WIN32(common::ERROR_DISK_FULL));
+        EXPECT_TRUE(reply.reply.empty());
+    }
+    EXPECT_EQ(fileBytes(u"Shopping.pwi"), (Bytes{1, 2, 3}));
+    EXPECT_FALSE(fileBytes(u"New.pwi"));
+    EXPECT_EQ(replyText(call(u"ReadNotesOidList")),
+              u"<root><Oid>" + oidText(id) + u"</Oid></root>");
+    EXPECT_EQ(
+        std::distance(
+            std::filesystem::directory_iterator(device::fileSystemRoot() / "My Documents"), {}),
+        1);
+
+    ASSERT_EQ(handheld_process::run({"--root", root(), "capacity", "none"}).exitStatus, 0);
+    handheld_process::Call reply = writeNote(u"Shopping", content);
+    EXPECT_EQ(reply.status, common::S_OK);
+    EXPECT_EQ(replyOid(reply), common::oidFromObjectId(id));
+    EXPECT_EQ(fileBytes(u"Shopping.pwi"), Bytes(100, 0xaa));
+}
+
+// What a write cut short by a kill leaves beside the notes is never listed or read as a note,
+// and goes when the desktop next names the notes folder.
+TEST_F(Notes, AWriteCutShortLeavesNothingListedAndGoesAtTheNextLogon) {
+    const std::filesystem::path stale =
+        device::fileSystemRoot() / "My Documents" / "~cedevice-write:4242-1";
+    std::ofstream(stale, std::ios::binary) << "cut sh";
+    EXPECT_EQ(replyText(call(u"ReadNotesOidList")), u"<root/>");
+    ASSERT_EQ(call(u"SetNotesPath", u"\\My documents\\").status, common::S_OK);
+    EXPECT_FALSE(std::filesystem::exists(stale));
 }
 
 }  // namespace

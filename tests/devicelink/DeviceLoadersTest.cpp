@@ -365,11 +365,57 @@ TEST_F(DeviceLoadersTest, DeepAndLargeRepliesAreReadWhole) {
     EXPECT_EQ(calls(), (std::vector<std::string>{"ReadTaskOidsList 0 ", "ReadTaskByOid 4 5"}));
 }
 
-TEST_F(DeviceLoadersTest, ANumberThatDoesNotParseEndsTheLoad) {
-    connectTo(DeviceLibrary::Scripted);
-    scriptText("ReadTaskOidsList", u"<root><Oid>1</Oid></root>");
-    scriptText("ReadTaskByOid", u"<task><Oid>one</Oid></task>");
-    EXPECT_THROW(LoadDeviceTasks(link, xml, progress()), common::ConversionError);
+// An item whose document the reader rejects (a number or a date that does not parse, a
+// series that cannot be followed) fails alone, read singly or in a batch: one line naming the
+// kind, the item and why, its OID unread, and the items after it read.
+TEST_F(DeviceLoadersTest, AnItemTheReaderRejectsFailsAloneWhicheverWayItIsRead) {
+    struct BadItem {
+        RecordKind kind;
+        std::u16string document;
+        std::string why;
+    };
+    const std::u16string badDate = u"<year>20x9</year><month>3</month><day>2</day>";
+    const BadItem bad[] = {
+        {RecordKind::Tasks, u"<task><Oid>one</Oid></task>", "one"},
+        {RecordKind::Tasks, u"<task><DueDate>" + badDate + u"</DueDate></task>", "20x9"},
+        {RecordKind::Contacts, u"<contact><Birthday>" + badDate + u"</Birthday></contact>", "20x9"},
+        {RecordKind::Appointments,
+         u"<appointment><Oid>1</Oid><Start>" + badDate + u"</Start></appointment>", "20x9"},
+        {RecordKind::Appointments,
+         u"<appointment><Oid>1</Oid><Subject>Never</Subject><IsRecurring>1</IsRecurring>"
+         u"<Recurrence><RecurrenceType>1</RecurrenceType><Interval>1</Interval>"
+         u"<DayOfWeekMask>0</DayOfWeekMask><PatternStartDate><year>2009</year><month>3</month>"
+         u"<day>2</day></PatternStartDate><NoEndDate>1</NoEndDate><Exceptions><Exception>"
+         u"<OriginalDate><year>2009</year><month>3</month><day>9</day></OriginalDate>"
+         u"<Deleted>1</Deleted></Exception></Exceptions></Recurrence></appointment>",
+         "no possible day"},
+    };
+    for (DeviceLibrary library : {DeviceLibrary::Scripted, DeviceLibrary::ScriptedWithBatches}) {
+        TearDown();
+        SetUp();
+        connectTo(library);
+        for (const BadItem& item : bad) {
+            const KindNames& kind =
+                *std::find_if(std::begin(kKinds), std::end(kKinds),
+                              [&](const KindNames& k) { return k.kind == item.kind; });
+            scriptText(kind.list, u"<root><Oid>1</Oid><Oid>2</Oid></root>");
+            scriptText(kind.read, item.document, "1");
+            scriptText(kind.read, titledRecord(kind, u"two"), "2");
+            scriptText(kind.readMany,
+                       u"<root>" + item.document + titledRecord(kind, u"two") + u"</root>", "1,2");
+            forgetReports();
+
+            EXPECT_EQ(load(kind.kind), Titles{"two"}) << common::utf16ToUtf8(item.document);
+            EXPECT_EQ(unread, std::vector<common::Oid>{1});
+            ASSERT_EQ(reporting.log.size(), 1u) << common::utf16ToUtf8(item.document);
+            const std::string& line = reporting.log[0];
+            EXPECT_EQ(
+                line.rfind("Could not read " + std::string(kindLabel(kind.kind)) + " item 1: ", 0),
+                0u)
+                << line;
+            EXPECT_NE(line.find(item.why), std::string::npos) << line;
+        }
+    }
 }
 
 // --- Batch reads ----------------------------------------------------------------------------
@@ -432,14 +478,7 @@ TEST_F(DeviceLoadersTest, BatchesGiveWhatSingleReadsGiveForEveryKind) {
     EXPECT_EQ(batched[3].log.size(), 2u);
 
     // The same handheld, its library now without the batch reads.
-    ASSERT_EQ(device::createDirectory(u"\\Older"), 0u);
-    device::host::installLibrary(SINGLE_READS_DEVICE_LIBRARY, u"\\Older\\cebridge.dll");
-    device::registry()
-        .openKey(win::RootKey::CurrentUser, "Software\\Quillery Sync", false)
-        ->writeString("dll_path", "\\Older");
-    link.DisconnectDevice();
-    ASSERT_TRUE(link.ConnectDevice());
-    ASSERT_EQ(link.deviceLibraryPath(), u"\\Older\\cebridge.dll");
+    useLibraryWithoutBatches();
     for (std::size_t at = 0; at < std::size(kKinds); ++at) {
         EXPECT_EQ(outcome(kKinds[at].kind), batched[at]) << kKinds[at].label;
     }

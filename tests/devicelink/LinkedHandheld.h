@@ -26,6 +26,8 @@
 #include "TempFolder.h"
 #include "devicelink/DeviceLink.h"
 #include "platform/device/Device.h"
+#include "platform/device/FileSystem.h"
+#include "platform/device/host/InstalledLibraries.h"
 #include "platform/win/Reporting.h"
 
 enum class DeviceLibrary { Built, Scripted, ScriptedWithBatches, SingleReads };
@@ -81,6 +83,19 @@ protected:
         makeHandheld(library);
         serve();
         ASSERT_TRUE(link.ConnectDevice()) << testing::PrintToString(reporting.log);
+    }
+
+    // Installs the build's library as a handheld without the batch calls has it, makes it
+    // the one the handheld loads, and connects again.
+    void useLibraryWithoutBatches() {
+        ASSERT_EQ(device::createDirectory(u"\\Older"), 0u);
+        device::host::installLibrary(SINGLE_READS_DEVICE_LIBRARY, u"\\Older\\cebridge.dll");
+        device::registry()
+            .openKey(win::RootKey::CurrentUser, "Software\\Quillery Sync", false)
+            ->writeString("dll_path", "\\Older");
+        link.DisconnectDevice();
+        ASSERT_TRUE(link.ConnectDevice());
+        ASSERT_EQ(link.deviceLibraryPath(), u"\\Older\\cebridge.dll");
     }
 
     std::string root() const { return (temp_ / "handheld").string(); }

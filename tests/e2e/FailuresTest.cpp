@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "KindDrivers.h"
 #include "SyncWorld.h"
+#include "common/StorageCapacity.h"
 #include "platform/device/FileSystem.h"
 
 namespace e2e {
@@ -83,6 +86,43 @@ TEST(FailuresTest, ARecordTheHandheldDidNotStoreGetsNoPair) {
         EXPECT_FALSE(world.pairOf(3, id));
         EXPECT_EQ(world.pairs(3).size(), 1u);
     }
+}
+
+// A handheld whose storage is full: every note write fails alone with the system's text and
+// leaves no file behind (no empty note, nothing listed); once there is room, the next run
+// writes each note once, under its own title.
+TEST(FailuresTest, AFullHandheldLeavesNoEmptyNoteAndTheNextRunWritesEachNoteOnce) {
+    SyncWorld world;
+    auto notes = notesDriver();
+    for (const char* label : {"One", "Two", "Three"}) {
+        notes->addToOrganizer(world, label);
+    }
+    common::setStorageCapacity(world.handheldRoot(),
+                               common::usedStorageBytes(world.handheldRoot(), true));
+
+    ChildResult full = world.sync({"--kinds", "notes", "--direction", "1"});
+    EXPECT_EQ(full.exitStatus, 1) << world.lastRunText();
+    EXPECT_EQ(full.outLines().back(), "3 items were not synchronized");
+    EXPECT_NE(full.out.find("to the device: There is not enough space on the disk."),
+              std::string::npos)
+        << full.out;
+    EXPECT_TRUE(notes->deviceLabels(world).empty());
+    EXPECT_EQ(
+        std::distance(
+            std::filesystem::directory_iterator(world.handheldRoot() / "fs" / "My Documents"), {}),
+        0);
+    EXPECT_TRUE(world.pairs(3).empty());
+
+    common::setStorageCapacity(world.handheldRoot(), std::nullopt);
+    ChildResult room = world.sync({"--kinds", "notes", "--direction", "1"});
+    EXPECT_EQ(room.exitStatus, 0) << world.lastRunText();
+    std::vector<std::string> labels;
+    for (const auto& [oid, label] : notes->deviceLabels(world)) {
+        labels.push_back(label);
+    }
+    std::sort(labels.begin(), labels.end());
+    EXPECT_EQ(labels, (std::vector<std::string>{"One", "Three", "Two"}));
+    EXPECT_EQ(world.pairs(3).size(), 3u);
 }
 
 // Without the ink converter no note body can cross either way: the notes stage stays out,

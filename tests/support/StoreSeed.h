@@ -32,6 +32,30 @@ inline std::int32_t seedStoreItem(int folderId, const std::function<void(poom::P
     return oid;
 }
 
+// Changes the item of `oid` in the default folder `folderId` with `change` and saves it, or
+// deletes it when `change` is none, as a program on the handheld could between two calls of
+// the desktop.
+inline void changeStoreItem(int folderId, std::int32_t oid,
+                            const std::function<void(poom::PimItem&)>& change) {
+    poom::Application application(device::storePath());
+    EXPECT_EQ(application.Logon(), common::S_OK) << application.LastError();
+    poom::Folder folder;
+    EXPECT_EQ(application.GetDefaultFolder(folderId, folder), common::S_OK);
+    std::optional<poom::PimItem> item;
+    EXPECT_EQ(folder.GetItems().Find("[Oid]=" + std::to_string(oid), item), common::S_OK);
+    if (!item) {
+        ADD_FAILURE() << "no item " << oid;
+        return;
+    }
+    if (change) {
+        change(*item);
+        EXPECT_EQ(item->Save(), common::S_OK);
+    } else {
+        EXPECT_EQ(item->Delete(), common::S_OK);
+    }
+    application.Logoff();
+}
+
 // A daily appointment `subject` from 2 March 2009 without end, whose occurrence of the 3rd
 // is deleted and whose occurrence of the 4th is moved to 11:00 and renamed.
 inline std::int32_t seedSeriesWithExceptions(const std::string& subject) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <optional>
@@ -16,6 +17,7 @@
 
 #include "common/AsciiCase.h"
 #include "common/Status.h"
+#include "common/StorageCapacity.h"
 #include "common/Utf.h"
 #include "platform/device/Device.h"
 
@@ -362,7 +364,154 @@ std::uint32_t openRegular(int folder, const std::string& native, int flags, int&
     return 0;
 }
 
+// Writes all of `bytes` at the descriptor's position.
+std::uint32_t writeAll(int descriptor, std::span<const std::uint8_t> bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t count = ::write(descriptor, bytes.data() + written, bytes.size() - written);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            return win32Error(errno, common::ERROR_WRITE_FAULT);
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    return 0;
+}
+
+// Whether the handheld can take `adding` more bytes in place of `replacing` it holds now.
+// Only a handheld with a capacity counts what it holds.
+bool fitsCapacity(std::uint64_t adding, std::uint64_t replacing) {
+    const std::optional<std::uint64_t> capacity = common::storageCapacity(root());
+    if (!capacity) {
+        return true;
+    }
+    const std::uint64_t used = common::usedStorageBytes(root(), true);
+    const std::uint64_t kept = used > replacing ? used - replacing : 0;
+    return adding <= *capacity && kept <= *capacity - adding;
+}
+
+// The temporary files of replaceFile: the prefix, then the process and a count. The colon
+// keeps them out of every search (deviceName refuses it) and out of every device path.
+constexpr std::string_view kTemporaryPrefix = "~cedevice-write:";
+
+std::string temporaryName() {
+    static std::atomic<std::uint64_t> count{0};
+    return std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" +
+           std::to_string(++count);
+}
+
+// Writes `bytes` to a new temporary file of `folder`; its name in `native`.
+std::uint32_t writeTemporary(int folder, std::span<const std::uint8_t> bytes, std::string& native) {
+    native = temporaryName();
+    int descriptor = -1;
+    std::uint32_t error = openRegular(folder, native, O_WRONLY | O_CREAT | O_EXCL, descriptor);
+    if (error != 0) {
+        return error;
+    }
+    error = writeAll(descriptor, bytes);
+    ::close(descriptor);
+    if (error != 0) {
+        ::unlinkat(folder, native.c_str(), 0);
+    }
+    return error;
+}
+
 }  // namespace
+
+std::uint32_t replaceFile(std::u16string_view path, std::span<const std::uint8_t> bytes) {
+    Parent parent;
+    if (std::uint32_t error = resolveParent(path, false, parent); error != 0) {
+        return error;
+    }
+    if (parent.leaf.empty()) {
+        return common::ERROR_INVALID_NAME;
+    }
+    const int folder = parent.folder.get();
+    Lookup found;
+    std::uint32_t error = lookUp(folder, parent.leaf, found);
+    const bool exists = error == 0;
+    if (error == common::ERROR_FILE_NOT_FOUND) {
+        found.native = *nativeName(parent.leaf);  // a new file keeps the case it is given
+    } else if (error != 0) {
+        return error;
+    } else if (!S_ISREG(found.status.st_mode)) {
+        return common::ERROR_ACCESS_DENIED;
+    }
+    // Both files are there until the rename, but the old one's bytes go with it.
+    if (!fitsCapacity(bytes.size(),
+                      exists ? static_cast<std::uint64_t>(found.status.st_size) : 0)) {
+        return common::ERROR_DISK_FULL;
+    }
+    std::optional<std::uint32_t> id;
+    if (exists) {
+        // The identifier stays with the name: the new file takes the old one's. Where the
+        // file system keeps no attributes the identifier is the file's own inode number,
+        // which only a write in place keeps: there the file is rewritten in place.
+        id = objectIdOf(folder, found.native, found.status);
+        int attributeError = 0;
+        const std::string old = "/proc/self/fd/" + std::to_string(folder) + "/" + found.native;
+        if (!storedObjectId(old, attributeError)) {
+            int descriptor = -1;
+            error = openRegular(folder, found.native, O_WRONLY | O_TRUNC, descriptor);
+            if (error == 0) {
+                error = writeAll(descriptor, bytes);
+                ::close(descriptor);
+            }
+            return error;
+        }
+    }
+    std::string temporary;
+    if ((error = writeTemporary(folder, bytes, temporary)) != 0) {
+        return error;
+    }
+    if (id) {
+        const std::string at = "/proc/self/fd/" + std::to_string(folder) + "/" + temporary;
+        if (::lsetxattr(at.c_str(), kObjectIdAttribute, &*id, sizeof *id, 0) != 0) {
+            error = win32Error(errno);
+            ::unlinkat(folder, temporary.c_str(), 0);
+            return error;
+        }
+    }
+    if (::renameat(folder, temporary.c_str(), folder, found.native.c_str()) != 0) {
+        error = win32Error(errno);
+        ::unlinkat(folder, temporary.c_str(), 0);
+        return error;
+    }
+    return 0;
+}
+
+std::uint32_t removeTemporaryFiles(std::u16string_view folderPath) {
+    Parent parent;
+    Lookup found;
+    if (std::uint32_t error = resolveExisting(folderPath, parent, found); error != 0) {
+        return error;
+    }
+    if (!S_ISDIR(found.status.st_mode)) {
+        return common::ERROR_PATH_NOT_FOUND;
+    }
+    Descriptor folder(::openat(parent.folder.get(), found.native.c_str(),
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder.get() < 0) {
+        return win32Error(errno);
+    }
+    DIR* directory = ::fdopendir(::dup(folder.get()));
+    if (directory == nullptr) {
+        return win32Error(errno);
+    }
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(directory)) {
+        if (std::string_view(entry->d_name).starts_with(kTemporaryPrefix)) {
+            stale.emplace_back(entry->d_name);
+        }
+    }
+    ::closedir(directory);
+    for (const std::string& name : stale) {
+        ::unlinkat(folder.get(), name.c_str(), 0);
+    }
+    return 0;
+}
 
 FileSearch::FileSearch(std::u16string_view pattern, SearchLimit limit) {
     Parent parent;
@@ -455,18 +604,10 @@ std::uint32_t File::write(std::span<const std::uint8_t> bytes) {
     if (!isOpen()) {
         return common::ERROR_INVALID_HANDLE;
     }
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t count = ::write(descriptor_, bytes.data() + written, bytes.size() - written);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0) {
-            return win32Error(errno, common::ERROR_WRITE_FAULT);
-        }
-        written += static_cast<std::size_t>(count);
+    if (!fitsCapacity(bytes.size(), 0)) {
+        return common::ERROR_DISK_FULL;
     }
-    return 0;
+    return writeAll(descriptor_, bytes);
 }
 
 std::uint32_t openExisting(std::u16string_view path, File& file) {

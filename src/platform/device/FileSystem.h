@@ -71,7 +71,9 @@ public:
     bool isOpen() const { return descriptor_ >= 0; }
     // Reads until `buffer` is full or the file ends; `bytesRead` tells how far it got.
     std::uint32_t read(std::span<std::uint8_t> buffer, std::size_t& bytesRead);
-    // Writes all of `bytes` at the current position.
+    // Writes all of `bytes` at the current position; a write that would take the handheld
+    // past its storage capacity (common/StorageCapacity.h) writes nothing and answers
+    // common::ERROR_DISK_FULL.
     std::uint32_t write(std::span<const std::uint8_t> bytes);
     void close();
 
@@ -94,5 +96,19 @@ std::uint32_t deleteFile(std::u16string_view path);
 std::uint32_t createDirectory(std::u16string_view path);
 // The object identifier of the file or folder at `path`.
 std::uint32_t objectIdentifier(std::u16string_view path, std::uint32_t& objectId);
+
+// Replaces the file at `path` (or makes it) with `bytes` whole, or leaves it as it was: the
+// bytes go to a temporary file beside it, which is renamed over it once written whole. An
+// existing file keeps its object identifier; a new one gets one when it is first seen. A
+// failure (the disk full among them) removes the temporary file and leaves the old file, or
+// none. The temporary file's name holds a character no device name may hold, so no search
+// lists it and no path names it; one left by a process that ended mid-write is removed by
+// removeTemporaryFiles. (On a file system without user attributes an identifier is the
+// file's inode number, which a rename would change: there an existing file is rewritten in
+// place, after the same check of the capacity.)
+std::uint32_t replaceFile(std::u16string_view path, std::span<const std::uint8_t> bytes);
+// Removes the temporary files replaceFile left in the folder at `folder`. 0, or the error of
+// reaching the folder.
+std::uint32_t removeTemporaryFiles(std::u16string_view folder);
 
 }  // namespace device

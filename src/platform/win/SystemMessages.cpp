@@ -29,6 +29,8 @@ constexpr std::array kMessages = {
     MessageEntry{14, "Not enough memory resources are available to complete this operation."},
     MessageEntry{18, "There are no more files."},
     MessageEntry{21, "The device is not ready."},
+    MessageEntry{29, "The system cannot write to the specified device."},
+    MessageEntry{30, "The system cannot read from the specified device."},
     MessageEntry{31, "A device attached to the system is not functioning."},
     MessageEntry{32,
                  "The process cannot access the file because it is being used by another "
@@ -46,6 +48,9 @@ constexpr std::array kMessages = {
     MessageEntry{183, "Cannot create a file when that file already exists."},
     MessageEntry{234, "More data is available."},
     MessageEntry{259, "No more data is available."},
+    MessageEntry{1006,
+                 "The volume for a file has been externally altered so that the opened file is "
+                 "no longer valid."},
     MessageEntry{1010, "The configuration registry key is invalid."},
     MessageEntry{1011, "The configuration registry key could not be opened."},
     MessageEntry{1012, "The configuration registry key could not be read."},

@@ -10,6 +10,7 @@
 
 #include "TempFolder.h"
 #include "common/Status.h"
+#include "common/StorageCapacity.h"
 #include "common/Utf.h"
 #include "platform/device/Device.h"
 #include "platform/device/FileSystem.h"
@@ -272,6 +273,73 @@ TEST_F(FileSystemTest, FoldersAndOddFilesAreNotFiles) {
     EXPECT_EQ(device::openExisting(u"\\Missing\\x.pwi", file), ERROR_PATH_NOT_FOUND);
     EXPECT_EQ(device::createAlways(u"\\", file), common::ERROR_INVALID_NAME);
     EXPECT_FALSE(file.isOpen());
+}
+
+}  // namespace
+
+namespace {
+
+std::span<const std::uint8_t> bytesOf(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// A replace writes the whole file or leaves the old one: the name keeps its identifier, and
+// the temporary file it goes through is never seen by a search or a path.
+TEST_F(FileSystemTest, AReplaceKeepsTheIdentifierAndLeavesNoTemporaryFile) {
+    const std::u16string path = u"\\My Documents\\Plan.pwi";
+    ASSERT_EQ(device::replaceFile(path, bytesOf("first")), 0u);
+    const std::uint32_t id = objectId(path);
+    ASSERT_EQ(device::replaceFile(u"\\my documents\\PLAN.pwi", bytesOf("second, longer")), 0u);
+    EXPECT_EQ(objectId(path), id);
+    EXPECT_EQ(readHostFile(fsRoot() / "My Documents" / "Plan.pwi"), "second, longer");
+    EXPECT_EQ(search(u"\\My Documents\\*"), std::vector<std::u16string>{u"Plan.pwi"});
+    EXPECT_EQ(std::distance(fs::directory_iterator(fsRoot() / "My Documents"), {}), 1);
+    EXPECT_EQ(device::replaceFile(u"\\My Documents\\a:b", bytesOf("x")),
+              common::ERROR_INVALID_NAME);
+    EXPECT_EQ(device::replaceFile(u"\\Nowhere\\Plan.pwi", bytesOf("x")), ERROR_PATH_NOT_FOUND);
+}
+
+// A file left by a write that was cut short is neither listed nor named, and goes when the
+// folder's temporary files are removed; the other files stay.
+TEST_F(FileSystemTest, AStaleTemporaryFileIsNeverListedAndIsRemoved) {
+    writeHostFile(fsRoot() / "My Documents" / "~cedevice-write:999-1", "cut sh");
+    writeDeviceFile(u"\\My Documents\\Kept.pwi", "kept");
+    EXPECT_EQ(search(u"\\My Documents\\*"), std::vector<std::u16string>{u"Kept.pwi"});
+    EXPECT_EQ(search(u"\\My Documents\\~cedevice*"), std::vector<std::u16string>{});
+    EXPECT_EQ(device::removeTemporaryFiles(u"\\My Documents"), 0u);
+    EXPECT_FALSE(fs::exists(fsRoot() / "My Documents" / "~cedevice-write:999-1"));
+    EXPECT_EQ(readHostFile(fsRoot() / "My Documents" / "Kept.pwi"), "kept");
+    EXPECT_EQ(device::removeTemporaryFiles(u"\\Nowhere"), ERROR_FILE_NOT_FOUND);
+}
+
+// With a capacity, a write that would go past it fails whole with the disk-full error: a
+// replace keeps the old file, a new file is not made, a write to an open file adds nothing;
+// a write that fits, counting the bytes a replace gives back, goes ahead.
+TEST_F(FileSystemTest, AWritePastTheCapacityFailsWholeAndLeavesTheOldFile) {
+    const std::u16string path = u"\\My Documents\\Plan.pwi";
+    ASSERT_EQ(device::replaceFile(path, bytesOf(std::string(600, 'a'))), 0u);
+    common::setStorageCapacity(device::root(), 1000);
+    EXPECT_EQ(common::storageCapacity(device::root()), 1000u);
+
+    EXPECT_EQ(device::replaceFile(path, bytesOf(std::string(1001, 'b'))), common::ERROR_DISK_FULL);
+    EXPECT_EQ(device::replaceFile(u"\\My Documents\\New.pwi", bytesOf(std::string(401, 'c'))),
+              common::ERROR_DISK_FULL);
+    EXPECT_EQ(readHostFile(fsRoot() / "My Documents" / "Plan.pwi"), std::string(600, 'a'));
+    EXPECT_EQ(search(u"\\My Documents\\*"), std::vector<std::u16string>{u"Plan.pwi"});
+    EXPECT_EQ(std::distance(fs::directory_iterator(fsRoot() / "My Documents"), {}), 1);
+
+    device::File file;
+    ASSERT_EQ(device::createAlways(u"\\My Documents\\Open.pwi", file), 0u);
+    EXPECT_EQ(file.write(bytesOf(std::string(401, 'd'))), common::ERROR_DISK_FULL);
+    EXPECT_EQ(file.write(bytesOf(std::string(400, 'd'))), 0u);
+    file.close();
+    EXPECT_EQ(fs::file_size(fsRoot() / "My Documents" / "Open.pwi"), 400u);
+
+    ASSERT_EQ(device::replaceFile(path, bytesOf(std::string(600, 'e'))), 0u);
+    EXPECT_EQ(readHostFile(fsRoot() / "My Documents" / "Plan.pwi"), std::string(600, 'e'));
+
+    common::setStorageCapacity(device::root(), std::nullopt);
+    EXPECT_EQ(device::replaceFile(u"\\My Documents\\New.pwi", bytesOf(std::string(5000, 'f'))), 0u);
 }
 
 }  // namespace

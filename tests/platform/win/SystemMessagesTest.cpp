@@ -26,6 +26,11 @@ TEST(SystemMessagesTest, KnowsThePlatformTextsAndWrappedWin32Codes) {
         {0x800706BAu, "The RPC server is unavailable."},
         {0x80070057u, "The parameter is incorrect."},
         {0x8007007Fu, "The specified procedure could not be found."},
+        // A note too large to be read, and one refused for having changed since its read.
+        {0x8007001Eu, "The system cannot read from the specified device."},
+        {0x800703EEu,
+         "The volume for a file has been externally altered so that the opened file is no "
+         "longer valid."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(systemMessageText(c.code), c.text) << std::hex << c.code;

@@ -17,6 +17,9 @@ struct GlobalOptions {
 };
 
 int runInit(const GlobalOptions& options, const Arguments& arguments);
+// `capacity [BYTES|none]`: sets or clears the handheld's storage capacity, then prints it and
+// the bytes in use.
+int runCapacity(const GlobalOptions& options, const Arguments& arguments);
 int runServe(const GlobalOptions& options, const Arguments& arguments);
 int runCall(const GlobalOptions& options, const Arguments& arguments);
 // `contacts`, `tasks` or `calendar`, with the kind as the first argument.

@@ -5,6 +5,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,15 +19,16 @@
 #include "common/AtomicFile.h"
 #include "common/Number.h"
 #include "common/OneLine.h"
+#include "common/StorageCapacity.h"
 #include "common/Utf.h"
 #include "common/Wire.h"
 #include "platform/device/Device.h"
 #include "platform/device/FileSystem.h"
 #include "platform/device/cedevice/Commands.h"
 #include "platform/device/host/Host.h"
-#include "platform/device/pim/PocketOutlook.h"
 #include "platform/device/host/InstalledLibraries.h"
 #include "platform/device/host/LibraryLoader.h"
+#include "platform/device/pim/PocketOutlook.h"
 #include "platform/rapi/Address.h"
 #include "platform/rapi/FileDescriptor.h"
 #include "platform/rapi/Protocol.h"
@@ -173,12 +175,23 @@ int callRemotely(const std::string& address, const std::string& function,
 
 }  // namespace
 
+// A capacity in bytes as a person types it: decimal digits only.
+std::optional<std::uint64_t> parseCapacity(const std::string& text) {
+    std::uint64_t bytes = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), bytes);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
 int runInit(const GlobalOptions& options, const Arguments& arguments) {
     std::string name = "Pocket_PC";
     std::optional<std::filesystem::path> library;
+    std::optional<std::uint64_t> capacity;
     for (std::size_t index = 0; index < arguments.size(); ++index) {
         const std::string& option = arguments[index];
-        if (option != "--name" && option != "--library") {
+        if (option != "--name" && option != "--library" && option != "--capacity") {
             return fail("init: unknown argument '" + option + "'");
         }
         std::optional<std::string> value = optionValue(arguments, index);
@@ -187,6 +200,11 @@ int runInit(const GlobalOptions& options, const Arguments& arguments) {
         }
         if (option == "--name") {
             name = *value;
+        } else if (option == "--capacity") {
+            capacity = parseCapacity(*value);
+            if (!capacity) {
+                return fail("init: --capacity takes a number of bytes, not '" + *value + "'");
+            }
         } else {
             library = std::filesystem::absolute(*value);
         }
@@ -222,7 +240,36 @@ int runInit(const GlobalOptions& options, const Arguments& arguments) {
     } else {
         std::cout << "no device library was built; \\SDMMC\\cebridge.dll is not installed\n";
     }
+    // Set last: what init itself puts there is what the handheld holds from the start.
+    if (capacity) {
+        common::setStorageCapacity(device::root(), capacity);
+        std::cout << "storage capacity " << *capacity << " bytes\n";
+    }
     std::cout << "handheld '" << name << "' is ready at " << device::root().string() << "\n";
+    return EXIT_SUCCESS;
+}
+
+int runCapacity(const GlobalOptions& options, const Arguments& arguments) {
+    if (arguments.size() > 1) {
+        return fail("capacity: takes BYTES or none, at most one");
+    }
+    if (!std::filesystem::is_directory(options.root / "fs")) {
+        return fail("capacity: there is no handheld at " + options.root.string());
+    }
+    if (arguments.size() == 1) {
+        std::optional<std::uint64_t> capacity;
+        if (arguments[0] != "none") {
+            capacity = parseCapacity(arguments[0]);
+            if (!capacity) {
+                return fail("capacity: takes a number of bytes or none, not '" + arguments[0] +
+                            "'");
+            }
+        }
+        common::setStorageCapacity(options.root, capacity);
+    }
+    const std::optional<std::uint64_t> capacity = common::storageCapacity(options.root);
+    std::cout << "capacity " << (capacity ? std::to_string(*capacity) : std::string("none"))
+              << ", used " << common::usedStorageBytes(options.root, true) << " bytes\n";
     return EXIT_SUCCESS;
 }
 

@@ -212,13 +212,10 @@ int addNote(std::u16string_view folder, const std::vector<std::string>& argument
         content = std::move(*ink);
     }
     std::u16string path = inFolder(folder, subject + std::u16string(kNoteExtension));
-    device::File file;
-    std::uint32_t error = device::createAlways(path, file);
-    if (error == 0) {
-        auto bytes = reinterpret_cast<const std::uint8_t*>(content.data());
-        error = file.write(std::span(bytes, content.size()));
-        file.close();
-    }
+    // Whole or not at all, as the handheld's editor saves: a full handheld keeps the old
+    // note, or none.
+    auto bytes = reinterpret_cast<const std::uint8_t*>(content.data());
+    std::uint32_t error = device::replaceFile(path, std::span(bytes, content.size()));
     std::uint32_t oid = 0;
     if (error == 0) {
         error = device::objectIdentifier(path, oid);

@@ -13,7 +13,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: cedevice [--root DIR] [--device ADDR] COMMAND ...\n"
-    "  init [--name NAME]                       make a new handheld\n"
+    "  init [--name NAME] [--capacity BYTES]    make a new handheld (with a storage capacity)\n"
+    "  capacity [BYTES|none]                    set or clear the storage capacity; show it\n"
     "  serve [--listen ADDR] [--frame-timeout S] [--idle-yield S]\n"
     "                                           cradle the handheld for the desktop\n"
     "  call FUNCTION [--text TEXT | --file PATH]  call a device library export\n"
@@ -65,6 +66,9 @@ int run(int argc, char** argv) {
     cedevice::Arguments arguments(argv + index, argv + argc);
     if (command == "init") {
         return cedevice::runInit(options, arguments);
+    }
+    if (command == "capacity") {
+        return cedevice::runCapacity(options, arguments);
     }
     if (command == "serve") {
         return cedevice::runServe(options, arguments);

@@ -2,9 +2,13 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
+#include "common/StorageCapacity.h"
 #include "platform/device/pim/PimItem.h"
 
 namespace poom {
@@ -190,6 +194,7 @@ common::HRESULT StoreFile::open(const std::filesystem::path& path,
     }
     sqlite3_busy_timeout(opened->db_, kBusyMilliseconds);
     try {
+        opened->limitToCapacity(path);
         std::int64_t tables = 0;
         {
             Statement count(opened->db_, "SELECT count(*) FROM sqlite_master");
@@ -265,6 +270,31 @@ void StoreFile::addKindIndex() {
     sqlite3_busy_timeout(db_, 0);
     sqlite3_exec(db_, kKindIndex, nullptr, nullptr, nullptr);
     sqlite3_busy_timeout(db_, kBusyMilliseconds);
+}
+
+// The store's share of a handheld with a storage capacity (common/StorageCapacity.h): what
+// the file system does not hold when the store is opened. SQLite then refuses a write that
+// would grow the file past it (SQLITE_FULL), and the write's transaction rolls back whole.
+// A limit below the file's size is taken as its size: what is stored stays readable.
+void StoreFile::limitToCapacity(const std::filesystem::path& path) {
+    const std::filesystem::path deviceRoot = path.parent_path();
+    const std::optional<std::uint64_t> capacity = common::storageCapacity(deviceRoot);
+    if (!capacity) {
+        return;
+    }
+    const std::uint64_t files = common::usedStorageBytes(deviceRoot, false);
+    const std::uint64_t room = *capacity > files ? *capacity - files : 0;
+    std::int64_t pageSize = 4096;
+    {
+        Statement size(db_, "PRAGMA page_size");
+        if (size.step() && size.integer(0) > 0) {
+            pageSize = size.integer(0);
+        }
+    }
+    const std::uint64_t pages =
+        std::max<std::uint64_t>(1, room / static_cast<std::uint64_t>(pageSize));
+    const std::string pragma = "PRAGMA max_page_count = " + std::to_string(pages);
+    sqlite3_exec(db_, pragma.c_str(), nullptr, nullptr, nullptr);
 }
 
 common::HRESULT StoreFile::beginGroup() {

@@ -70,6 +70,7 @@ public:
     void abortGroup();
 
 private:
+    void limitToCapacity(const std::filesystem::path& path);
     StoreFile() = default;
     common::HRESULT fail(const std::string& what);
     common::HRESULT checkOpen();

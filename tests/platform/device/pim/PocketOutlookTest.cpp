@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TempFolder.h"
+#include "common/StorageCapacity.h"
 #include "platform/device/pim/PocketOutlook.h"
 
 namespace {
@@ -512,6 +513,44 @@ TEST_F(PocketOutlookTest, FoldersAndItemsFailOutsideALogon) {
     EXPECT_EQ(contact->Save(), common::E_FAIL);
     int count = 0;
     EXPECT_EQ(folder.GetItems().Count(count), common::E_FAIL);
+}
+
+}  // namespace
+
+namespace {
+
+// A store on a handheld with a capacity grows no further than it: a write past it fails and
+// stores nothing, and what was stored stays readable. Without the capacity the same write
+// goes through.
+TEST_F(PocketOutlookTest, AWritePastTheHandheldsCapacityFailsWhole) {
+    std::int32_t kept = 0;
+    {
+        Store store(path_);
+        kept = store.add(poom::kFolderTasks, "kept").Oid();
+    }
+    const std::filesystem::path deviceRoot = folder_ / "";
+    common::setStorageCapacity(deviceRoot, std::filesystem::file_size(path_));
+    const std::string large(256 * 1024, 'x');
+    {
+        Store store(path_);
+        std::optional<PimItem> item;
+        ASSERT_EQ(store.items(poom::kFolderTasks).Add(item), S_OK);
+        item->SetText("Subject", "too large");
+        item->SetText("Body", large);
+        EXPECT_TRUE(common::FAILED(item->Save()));
+
+        std::vector<std::int32_t> oids;
+        ASSERT_EQ(store.items(poom::kFolderTasks).Oids(oids), S_OK);
+        EXPECT_EQ(oids, std::vector<std::int32_t>{kept});
+        ASSERT_TRUE(store.find(poom::kFolderTasks, kept));
+        EXPECT_EQ(store.find(poom::kFolderTasks, kept)->Text("Subject"), "kept");
+    }
+    common::setStorageCapacity(deviceRoot, std::nullopt);
+    Store store(path_);
+    std::optional<PimItem> item;
+    ASSERT_EQ(store.items(poom::kFolderTasks).Add(item), S_OK);
+    item->SetText("Body", large);
+    EXPECT_EQ(item->Save(), S_OK);
 }
 
 }  // namespace
