@@ -12,8 +12,8 @@ namespace cebridge {
 
 // Adds the element `name` under `parent` with the six parts of `date`. A date in the year
 // 4501 is left out, unless `always` (the dates of a recurrence block are always written).
-void WriteDateElement(CXMLMgr& xml, XMLNode parent, const char16_t* name,
-                      common::DateTime date, bool always = false);
+void WriteDateElement(CXMLMgr& xml, XMLNode parent, const char16_t* name, common::DateTime date,
+                      bool always = false);
 
 // The store's date that the children of `element` give: the parts start at 0, a part that
 // is no number counts as 0, other children are ignored. None when the parts make no date

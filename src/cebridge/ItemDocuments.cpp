@@ -45,8 +45,7 @@ void ApplyAppointmentChildren(CXMLMgr& xml, XMLNode element, poom::PimItem& appo
     }
 }
 
-void WriteAppointmentChildren(CXMLMgr& xml, poom::PimItem& item, XMLNode parent,
-                              bool inException) {
+void WriteAppointmentChildren(CXMLMgr& xml, poom::PimItem& item, XMLNode parent, bool inException) {
     xml.AddElement(xmlname::Oid, common::formatOid(item.Oid()).c_str(), parent, true);
     WriteTextElement(xml, parent, xmlname::Subject, item, "Subject");
     WriteDateElement(xml, parent, xmlname::Start, item.Date("Start"));

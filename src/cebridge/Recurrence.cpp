@@ -97,8 +97,8 @@ void WriteNumberElement(CXMLMgr& xml, XMLNode parent, const char16_t* name, std:
     xml.AddElement(name, common::formatInteger(value).c_str(), parent, true);
 }
 
-void WriteTextElement(CXMLMgr& xml, XMLNode parent, const char16_t* name,
-                      const poom::PimItem& item, std::string_view property) {
+void WriteTextElement(CXMLMgr& xml, XMLNode parent, const char16_t* name, const poom::PimItem& item,
+                      std::string_view property) {
     std::string text = item.Text(property);
     if (!text.empty()) {
         xml.AddElement(name, common::utf8ToUtf16(text).c_str(), parent, true);

@@ -30,8 +30,8 @@ bool ReadFlagElement(const CXMLMgr& xml, XMLNode element);
 // Adds `name` under `parent` with `value` in decimal.
 void WriteNumberElement(CXMLMgr& xml, XMLNode parent, const char16_t* name, std::int32_t value);
 // Adds `name` under `parent` with the item's UTF-8 text property `property`, unless empty.
-void WriteTextElement(CXMLMgr& xml, XMLNode parent, const char16_t* name,
-                      const poom::PimItem& item, std::string_view property);
+void WriteTextElement(CXMLMgr& xml, XMLNode parent, const char16_t* name, const poom::PimItem& item,
+                      std::string_view property);
 // Sets the item's text property `property` to the element's text.
 void ApplyTextElement(const CXMLMgr& xml, XMLNode element, poom::PimItem& item,
                       std::string_view property);
@@ -60,8 +60,7 @@ void ApplyAppointmentChildren(CXMLMgr& xml, XMLNode element, poom::PimItem& appo
 
 // Adds the appointment's children to `parent`. Inside an exception the occurrence's
 // "Recurring" and "Recurrence" are left out: an occurrence does not repeat on its own.
-void WriteAppointmentChildren(CXMLMgr& xml, poom::PimItem& item, XMLNode parent,
-                              bool inException);
+void WriteAppointmentChildren(CXMLMgr& xml, poom::PimItem& item, XMLNode parent, bool inException);
 
 // Sets a new task from the children of a task element, and adds a task's children to
 // `parent`, as the read exports write them (ItemDocuments.cpp).

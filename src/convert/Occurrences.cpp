@@ -214,8 +214,7 @@ std::vector<int> occurrenceIndices(const xAppointmentData& appointment,
     std::size_t pending = 0;
     int count = 0;
     followSeries(appointment, appointment.start, [&](const icaltimetype& day) {
-        while (pending < order.size() &&
-               icaltime_compare_date_only(day, days[order[pending]]) > 0)
+        while (pending < order.size() && icaltime_compare_date_only(day, days[order[pending]]) > 0)
             indices[order[pending++]] = count - 1;
         if (pending == order.size())
             return false;

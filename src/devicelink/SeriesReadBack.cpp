@@ -173,8 +173,8 @@ Reason exceptionsDifference(const xAppointmentData& sent, const xAppointmentData
     const std::vector<HeldException> sentHeld = heldExceptions(sent);
     const std::vector<HeldException> backHeld = heldExceptions(back);
     if (sentHeld.size() != backHeld.size())
-        return "read back differs: the exceptions (" + std::to_string(sentHeld.size()) +
-               " sent, " + std::to_string(backHeld.size()) + " read back)";
+        return "read back differs: the exceptions (" + std::to_string(sentHeld.size()) + " sent, " +
+               std::to_string(backHeld.size()) + " read back)";
     if (sentHeld != backHeld)
         return std::string("read back differs: an exception");
     return std::nullopt;
@@ -229,7 +229,9 @@ std::optional<std::u16string> handheldAppointmentReadBack(CXMLMgr& xml,
 std::optional<std::u16string> handheldTaskReadBack(CXMLMgr& xml, const std::u16string& document) {
     return handheldReadBack(
         xml, document, poom::ItemKind::Task, xmlname::task,
-        [&](XMLNode element, poom::PimItem& item) { cebridge::ApplyTaskChildren(xml, element, item); },
+        [&](XMLNode element, poom::PimItem& item) {
+            cebridge::ApplyTaskChildren(xml, element, item);
+        },
         [&](poom::PimItem& item, XMLNode root) { cebridge::WriteTaskChildren(xml, item, root); });
 }
 
@@ -239,9 +241,9 @@ std::optional<std::string> seriesReadBackProblem(CXMLMgr& xml,
         return std::nullopt;
     try {
         xAppointmentData sent = copyOf(appointment);
-        const std::u16string document = sentDocument(
-            xml, xmlname::appointment,
-            [&](XMLNode root) { writeAppointmentDocument(xml, sent, root); });
+        const std::u16string document = sentDocument(xml, xmlname::appointment, [&](XMLNode root) {
+            writeAppointmentDocument(xml, sent, root);
+        });
         const std::optional<std::u16string> reply = handheldAppointmentReadBack(xml, document);
         if (!reply || !xml.LoadXml(*reply))
             return std::string("read back fails: the document does not parse");

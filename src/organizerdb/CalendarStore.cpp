@@ -41,7 +41,6 @@ common::DateTime timeOfDay(common::DateTime value) {
     return std::fabs(value - std::trunc(value));
 }
 
-
 // What an exception row says of the occurrence it replaces: its position in the series. An
 // occurrence does not repeat, whatever its own repeat columns hold.
 void readOccurrenceColumns(const db::Query& row, xAppointmentData& entry) {
@@ -316,9 +315,9 @@ void CalendarStore::writeReminder(const xAppointmentData& app, bool exists,
 void CalendarStore::writeReminderLead(const xAppointmentData& app, bool exists,
                                       db::Query& query) const {
     const std::int32_t minutes = reminderLeadMinutes(app.remindBefore, app.remindUnit);
-    if (exists && reminderLeadMinutes(static_cast<std::int32_t>(query.integer("remind_before")),
-                                      static_cast<std::int32_t>(query.integer(
-                                          "remind_before_val"))) == minutes) {
+    if (exists && reminderLeadMinutes(
+                      static_cast<std::int32_t>(query.integer("remind_before")),
+                      static_cast<std::int32_t>(query.integer("remind_before_val"))) == minutes) {
         return;
     }
     query.set("Remind_Before", std::int64_t{app.remindBefore});

@@ -24,7 +24,8 @@ DateTime at(int year, int month, int day, int hour = 0) {
     return common::encodeDateTime({year, month, day, hour});
 }
 
-xAppointmentData series(std::string_view code, DateTime start, std::string_view weekDays = "0111110") {
+xAppointmentData series(std::string_view code, DateTime start,
+                        std::string_view weekDays = "0111110") {
     xAppointmentData app;
     app.title = "standup";
     app.start = start;
@@ -86,8 +87,8 @@ void convertContact(const xAddrBookData& contact) {
     win::RecordingReporting boxes;
     xml.CreateDocument();
     xml.CreateRoot(u"contact", nullptr);
-    writeContactDocument(xml, contact, xml.GetRoot(), [](std::string_view) { return true; },
-                         boxes);
+    writeContactDocument(
+        xml, contact, xml.GetRoot(), [](std::string_view) { return true; }, boxes);
     ASSERT_TRUE(xml.LoadXml(xml.GetXml(xml.GetRoot())));
     xAddrBookData back;
     readContactDocument(xml, xml.GetRoot(), back,

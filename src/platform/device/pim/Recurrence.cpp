@@ -198,8 +198,7 @@ const RecurrenceException* RecurrencePattern::Exception(int index) const {
 // and the place of a new one are found by halving, and a series given its exceptions in
 // order (as the desktop sends them and the store loads them) finds each place at the end at
 // once: the cost of a series grows with its exceptions, not with their square.
-std::vector<RecurrenceException>::iterator RecurrencePattern::firstNotBefore(
-    common::DateTime day) {
+std::vector<RecurrenceException>::iterator RecurrencePattern::firstNotBefore(common::DateTime day) {
     const common::DateTime wanted = common::dateOnly(day);
     auto dayOf = [](const RecurrenceException& exception) {
         ++exceptionStepCount();
