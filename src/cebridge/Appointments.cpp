@@ -5,7 +5,6 @@
 #include <optional>
 #include <string_view>
 
-#include "cebridge/DeviceDates.h"
 #include "cebridge/Exports.h"
 #include "cebridge/Frame.h"
 #include "cebridge/RecordStores.h"
@@ -13,42 +12,6 @@
 #include "common/ExchangeNames.h"
 
 namespace cebridge {
-
-// Applies the children of the appointment element. Names the handheld does not read ("Oid"
-// and "Recurring" among them) are ignored, and a value the store refuses is skipped, so an
-// element that is absent or refused leaves the appointment's value as it was; only an
-// "IsRecurring" of 0 ends a series. A changed occurrence has no pattern of its own, so a
-// "Recurrence" or "IsRecurring" inside it changes nothing.
-void ApplyAppointmentChildren(XMLNode element, poom::PimItem& appointment) {
-    CXMLMgr& xml = xmlManager();
-    for (XMLNode child = xml.GetFirstChild(element); child; child = xml.GetNextSibling(child)) {
-        std::u16string name = xml.GetNodeName(child);
-        if (name == xmlname::Start || name == xmlname::End) {
-            if (auto date = ReadDateElement(child)) {
-                appointment.SetDate(name == xmlname::Start ? "Start" : "End", *date);
-            }
-        } else if (name == xmlname::ReminderMinutesBeforeStart) {
-            appointment.SetNumber("ReminderMinutesBeforeStart", ReadNumberElement(child));
-        } else if (name == xmlname::Subject) {
-            ApplyTextElement(child, appointment, "Subject");
-        } else if (name == xmlname::AllDayEvent) {
-            appointment.SetFlag("AllDayEvent", ReadFlagElement(child));
-        } else if (name == xmlname::ReminderSet) {
-            appointment.SetFlag("ReminderSet", ReadFlagElement(child));
-        } else if (name == xmlname::Recurrence) {
-            if (poom::RecurrencePattern* pattern = appointment.GetRecurrencePattern()) {
-                ApplyRecurrence(child, *pattern);
-                ApplyExceptions(child, appointment);
-            }
-        } else if (name == xmlname::Notes) {
-            ApplyTextElement(child, appointment, "Body");
-        } else if (name == xmlname::IsRecurring && !ReadFlagElement(child)) {
-            // The desktop made the appointment a single one: its series ends here.
-            appointment.ClearRecurrencePattern();
-        }
-    }
-}
-
 namespace {
 
 // The appointment the document names by its first "Oid" element, else a new one. A failed
@@ -66,32 +29,6 @@ common::HRESULT findOrAdd(const poom::Items& items, XMLNode document,
 }
 
 }  // namespace
-
-void WriteAppointmentChildren(poom::PimItem& item, XMLNode parent, bool inException) {
-    CXMLMgr& xml = xmlManager();
-    xml.AddElement(xmlname::Oid, common::formatOid(item.Oid()).c_str(), parent, true);
-    WriteTextElement(parent, xmlname::Subject, item, "Subject");
-    WriteDateElement(parent, xmlname::Start, item.Date("Start"));
-    WriteDateElement(parent, xmlname::End, item.Date("End"));
-    if (item.Flag("AllDayEvent")) {
-        WriteNumberElement(parent, xmlname::AllDayEvent, kTrueFlag);
-    }
-    if (item.Flag("ReminderSet")) {
-        WriteNumberElement(parent, xmlname::ReminderSet, kTrueFlag);
-    }
-    if (std::int32_t minutes = item.Number("ReminderMinutesBeforeStart"); minutes != 0) {
-        WriteNumberElement(parent, xmlname::ReminderMinutesBeforeStart, minutes);
-    }
-    WriteTextElement(parent, xmlname::Notes, item, "Body");
-    if (inException || !item.Flag("IsRecurring")) {
-        return;
-    }
-    WriteNumberElement(parent, xmlname::Recurring, kTrueFlag);
-    if (poom::RecurrencePattern* pattern = item.GetRecurrencePattern()) {
-        xml.AddElement(xmlname::Recurrence, nullptr, parent, true);
-        WriteRecurrence(xml.GetLastElement(), *pattern);
-    }
-}
 
 common::HRESULT storeAppointmentDocument(const poom::Items& items, common::Oid& oid) {
     oid = 0;

@@ -1,6 +1,5 @@
 #include "cebridge/DeviceDates.h"
 
-#include "cebridge/Frame.h"
 #include "cebridge/xml/DateParts.h"
 #include "common/ConversionError.h"
 #include "common/Number.h"
@@ -17,7 +16,8 @@ int partNumber(std::u16string_view text) {
 
 }  // namespace
 
-void WriteDateElement(XMLNode parent, const char16_t* name, common::DateTime date, bool always) {
+void WriteDateElement(CXMLMgr& xml, XMLNode parent, const char16_t* name, common::DateTime date,
+                      bool always) {
     common::DateParts parts;
     try {
         parts = common::decodeDateTime(date);
@@ -27,14 +27,13 @@ void WriteDateElement(XMLNode parent, const char16_t* name, common::DateTime dat
     if (parts.year == kNoDateYear && !always) {
         return;
     }
-    CXMLMgr& xml = xmlManager();
     xml.AddElement(name, nullptr, parent, true);
     AppendDateParts(xml, xml.GetLastElement(), parts);
 }
 
-std::optional<common::DateTime> ReadDateElement(XMLNode element) {
+std::optional<common::DateTime> ReadDateElement(CXMLMgr& xml, XMLNode element) {
     common::DateParts parts;
-    ReadDateParts(xmlManager(), element, parts, partNumber);
+    ReadDateParts(xml, element, parts, partNumber);
     try {
         return common::encodeDateTime(parts);
     } catch (const common::ConversionError&) {

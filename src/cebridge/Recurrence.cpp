@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "cebridge/DeviceDates.h"
-#include "cebridge/Frame.h"
 #include "common/ExchangeNames.h"
 #include "common/Number.h"
 #include "common/Utf.h"
@@ -39,34 +38,33 @@ constexpr PatternValue kPatternValues[] = {
     {xmlname::MonthOfYear, "MonthOfYear", poom::PropertyType::Number},
 };
 
-XMLNode addElement(XMLNode parent, const char16_t* name) {
-    CXMLMgr& xml = xmlManager();
+XMLNode addElement(CXMLMgr& xml, XMLNode parent, const char16_t* name) {
     xml.AddElement(name, nullptr, parent, true);
     return xml.GetLastElement();
 }
 
-void writeException(XMLNode parent, poom::RecurrenceException& exception) {
-    XMLNode element = addElement(parent, xmlname::Exception);
-    WriteNumberElement(element, xmlname::Deleted, exception.Deleted() ? kTrueFlag : 0);
-    WriteDateElement(element, xmlname::OriginalDate, exception.OriginalDate(), true);
+void writeException(CXMLMgr& xml, XMLNode parent, poom::RecurrenceException& exception) {
+    XMLNode element = addElement(xml, parent, xmlname::Exception);
+    WriteNumberElement(xml, element, xmlname::Deleted, exception.Deleted() ? kTrueFlag : 0);
+    WriteDateElement(xml, element, xmlname::OriginalDate, exception.OriginalDate(), true);
     if (poom::PimItem* occurrence = exception.AppointmentItem()) {
-        WriteAppointmentChildren(*occurrence, addElement(element, xmlname::appointment), true);
+        WriteAppointmentChildren(xml, *occurrence, addElement(xml, element, xmlname::appointment),
+                                 true);
     }
 }
 
 // One "Exception" of a received block: its original date, whether the occurrence is
 // deleted, and the changed occurrence's "appointment".
-void applyException(XMLNode exception, poom::PimItem& item) {
-    CXMLMgr& xml = xmlManager();
+void applyException(CXMLMgr& xml, XMLNode exception, poom::PimItem& item) {
     std::optional<common::DateTime> originalDate;
     bool deleted = false;
     XMLNode occurrence;
     for (XMLNode child = xml.GetFirstChild(exception); child; child = xml.GetNextSibling(child)) {
         std::u16string name = xml.GetNodeName(child);
         if (name == xmlname::OriginalDate) {
-            originalDate = ReadDateElement(child);
+            originalDate = ReadDateElement(xml, child);
         } else if (name == xmlname::Deleted) {
-            deleted = ReadFlagElement(child);
+            deleted = ReadFlagElement(xml, child);
         } else if (name == xmlname::appointment) {
             occurrence = child;
         }
@@ -81,48 +79,49 @@ void applyException(XMLNode exception, poom::PimItem& item) {
     if (deleted) {
         made->Delete();
     } else if (poom::PimItem* changed = made->AppointmentItem(); changed && occurrence) {
-        ApplyAppointmentChildren(occurrence, *changed);
+        ApplyAppointmentChildren(xml, occurrence, *changed);
     }
 }
 
 }  // namespace
 
-std::int32_t ReadNumberElement(XMLNode element) {
-    return common::tryParseInteger(xmlManager().GetElementText(element)).value_or(0);
+std::int32_t ReadNumberElement(const CXMLMgr& xml, XMLNode element) {
+    return common::tryParseInteger(xml.GetElementText(element)).value_or(0);
 }
 
-bool ReadFlagElement(XMLNode element) {
-    return static_cast<std::uint16_t>(ReadNumberElement(element)) != 0;
+bool ReadFlagElement(const CXMLMgr& xml, XMLNode element) {
+    return static_cast<std::uint16_t>(ReadNumberElement(xml, element)) != 0;
 }
 
-void WriteNumberElement(XMLNode parent, const char16_t* name, std::int32_t value) {
-    xmlManager().AddElement(name, common::formatInteger(value).c_str(), parent, true);
+void WriteNumberElement(CXMLMgr& xml, XMLNode parent, const char16_t* name, std::int32_t value) {
+    xml.AddElement(name, common::formatInteger(value).c_str(), parent, true);
 }
 
-void WriteTextElement(XMLNode parent, const char16_t* name, const poom::PimItem& item,
+void WriteTextElement(CXMLMgr& xml, XMLNode parent, const char16_t* name, const poom::PimItem& item,
                       std::string_view property) {
     std::string text = item.Text(property);
     if (!text.empty()) {
-        xmlManager().AddElement(name, common::utf8ToUtf16(text).c_str(), parent, true);
+        xml.AddElement(name, common::utf8ToUtf16(text).c_str(), parent, true);
     }
 }
 
-void ApplyTextElement(XMLNode element, poom::PimItem& item, std::string_view property) {
-    item.SetText(property, common::utf16ToUtf8(xmlManager().GetElementText(element)));
+void ApplyTextElement(const CXMLMgr& xml, XMLNode element, poom::PimItem& item,
+                      std::string_view property) {
+    item.SetText(property, common::utf16ToUtf8(xml.GetElementText(element)));
 }
 
-void WriteRecurrence(XMLNode parent, poom::RecurrencePattern& pattern) {
+void WriteRecurrence(CXMLMgr& xml, XMLNode parent, poom::RecurrencePattern& pattern) {
     for (const PatternValue& value : kPatternValues) {
         switch (value.type) {
             case poom::PropertyType::Number:
-                WriteNumberElement(parent, value.element, pattern.Number(value.property));
+                WriteNumberElement(xml, parent, value.element, pattern.Number(value.property));
                 break;
             case poom::PropertyType::Flag:
-                WriteNumberElement(parent, value.element,
+                WriteNumberElement(xml, parent, value.element,
                                    pattern.Flag(value.property) ? kTrueFlag : 0);
                 break;
             case poom::PropertyType::Date:
-                WriteDateElement(parent, value.element, pattern.Date(value.property), true);
+                WriteDateElement(xml, parent, value.element, pattern.Date(value.property), true);
                 break;
             case poom::PropertyType::Text:
                 break;  // a pattern has no texts
@@ -131,16 +130,15 @@ void WriteRecurrence(XMLNode parent, poom::RecurrencePattern& pattern) {
     if (!pattern.HasExceptions()) {
         return;
     }
-    XMLNode exceptions = addElement(parent, xmlname::Exceptions);
+    XMLNode exceptions = addElement(xml, parent, xmlname::Exceptions);
     for (int index = 1; index <= pattern.ExceptionCount(); ++index) {
         if (poom::RecurrenceException* exception = pattern.Exception(index)) {
-            writeException(exceptions, *exception);
+            writeException(xml, exceptions, *exception);
         }
     }
 }
 
-void ApplyRecurrence(XMLNode element, poom::RecurrencePattern& pattern) {
-    CXMLMgr& xml = xmlManager();
+void ApplyRecurrence(CXMLMgr& xml, XMLNode element, poom::RecurrencePattern& pattern) {
     for (XMLNode child = xml.GetFirstChild(element); child; child = xml.GetNextSibling(child)) {
         std::u16string name = xml.GetNodeName(child);
         for (const PatternValue& value : kPatternValues) {
@@ -150,13 +148,13 @@ void ApplyRecurrence(XMLNode element, poom::RecurrencePattern& pattern) {
             // A value the pattern refuses leaves it as it was; the walk goes on.
             switch (value.type) {
                 case poom::PropertyType::Number:
-                    pattern.SetNumber(value.property, ReadNumberElement(child));
+                    pattern.SetNumber(value.property, ReadNumberElement(xml, child));
                     break;
                 case poom::PropertyType::Flag:
-                    pattern.SetFlag(value.property, ReadFlagElement(child));
+                    pattern.SetFlag(value.property, ReadFlagElement(xml, child));
                     break;
                 case poom::PropertyType::Date:
-                    if (auto date = ReadDateElement(child)) {
+                    if (auto date = ReadDateElement(xml, child)) {
                         pattern.SetDate(value.property, *date);
                     }
                     break;
@@ -168,8 +166,7 @@ void ApplyRecurrence(XMLNode element, poom::RecurrencePattern& pattern) {
     }
 }
 
-void ApplyExceptions(XMLNode element, poom::PimItem& item) {
-    CXMLMgr& xml = xmlManager();
+void ApplyExceptions(CXMLMgr& xml, XMLNode element, poom::PimItem& item) {
     XMLNode block = xml.GetFirstChild(element);
     while (block && xml.GetNodeName(block) != xmlname::Exceptions) {
         block = xml.GetNextSibling(block);
@@ -194,7 +191,7 @@ void ApplyExceptions(XMLNode element, poom::PimItem& item) {
     }
     pattern->ClearExceptions();
     for (XMLNode exception : exceptions) {
-        applyException(exception, item);
+        applyException(xml, exception, item);
     }
 }
 

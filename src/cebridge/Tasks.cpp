@@ -4,7 +4,6 @@
 #include <optional>
 #include <string_view>
 
-#include "cebridge/DeviceDates.h"
 #include "cebridge/Exports.h"
 #include "cebridge/Frame.h"
 #include "cebridge/RecordStores.h"
@@ -13,82 +12,6 @@
 #include "common/ExchangeNames.h"
 
 namespace cebridge {
-namespace {
-
-// The dates a task document sets, under the same name in the document and in the store.
-struct TaskDate {
-    const char16_t* element;
-    std::string_view property;
-};
-constexpr TaskDate kReadDates[] = {{xmlname::StartDate, "StartDate"},
-                                   {xmlname::DueDate, "DueDate"},
-                                   {xmlname::ReminderTime, "ReminderTime"}};
-
-const TaskDate* findReadDate(std::u16string_view name) {
-    for (const TaskDate& date : kReadDates) {
-        if (name == date.element) {
-            return &date;
-        }
-    }
-    return nullptr;
-}
-
-// Applies the children of the task element; names the handheld does not read ("Oid",
-// "DateCompleted", "Recurring" among them) are ignored, and a value the store refuses is
-// skipped.
-void applyTaskChildren(XMLNode element, poom::PimItem& task) {
-    CXMLMgr& xml = xmlManager();
-    for (XMLNode child = xml.GetFirstChild(element); child; child = xml.GetNextSibling(child)) {
-        std::u16string name = xml.GetNodeName(child);
-        if (const TaskDate* date = findReadDate(name)) {
-            if (auto value = ReadDateElement(child)) {
-                task.SetDate(date->property, *value);
-            }
-        } else if (name == xmlname::Subject) {
-            ApplyTextElement(child, task, "Subject");
-        } else if (name == xmlname::Notes) {
-            ApplyTextElement(child, task, "Body");
-        } else if (name == xmlname::Importance) {
-            task.SetNumber("Importance", ReadNumberElement(child));
-        } else if (name == xmlname::Complete) {
-            task.SetFlag("Complete", ReadFlagElement(child));
-        } else if (name == xmlname::Remind) {
-            task.SetFlag("ReminderSet", ReadFlagElement(child));
-        } else if (name == xmlname::Recurrence) {
-            if (poom::RecurrencePattern* pattern = task.GetRecurrencePattern()) {
-                ApplyRecurrence(child, *pattern);
-            }
-        }
-    }
-}
-
-}  // namespace
-
-void writeTaskChildren(poom::PimItem& task, XMLNode parent) {
-    CXMLMgr& xml = xmlManager();
-    xml.AddElement(xmlname::Oid, common::formatOid(task.Oid()).c_str(), parent, true);
-    WriteTextElement(parent, xmlname::Subject, task, "Subject");
-    WriteDateElement(parent, xmlname::StartDate, task.Date("StartDate"));
-    WriteDateElement(parent, xmlname::DueDate, task.Date("DueDate"));
-    WriteDateElement(parent, xmlname::DateCompleted, task.Date("DateCompleted"));
-    WriteNumberElement(parent, xmlname::Importance, task.Number("Importance"));
-    if (task.Flag("Complete")) {
-        WriteNumberElement(parent, xmlname::Complete, kTrueFlag);
-    }
-    if (task.Flag("ReminderSet")) {
-        WriteNumberElement(parent, xmlname::Remind, kTrueFlag);
-    }
-    WriteTextElement(parent, xmlname::Notes, task, "Body");
-    WriteDateElement(parent, xmlname::ReminderTime, task.Date("ReminderTime"));
-    if (!task.Flag("IsRecurring")) {
-        return;
-    }
-    WriteNumberElement(parent, xmlname::Recurring, kTrueFlag);
-    if (poom::RecurrencePattern* pattern = task.GetRecurrencePattern()) {
-        xml.AddElement(xmlname::Recurrence, nullptr, parent, true);
-        WriteRecurrence(xml.GetLastElement(), *pattern);
-    }
-}
 
 common::HRESULT storeTaskDocument(const poom::Items& items, common::Oid& oid) {
     oid = 0;
@@ -99,7 +22,7 @@ common::HRESULT storeTaskDocument(const poom::Items& items, common::Oid& oid) {
         return common::FAILED(status) ? status : common::E_FAIL;
     }
     if (XMLNode element = xml.GetFirstChild(xml.GetDocument())) {
-        applyTaskChildren(element, *task);
+        ApplyTaskChildren(xml, element, *task);
     }
     status = fitsInReply(xmlname::task, *task, writeTaskChildren) ? task->Save()
                                                                    : common::E_OUTOFMEMORY;

@@ -13,6 +13,8 @@
 
 namespace {
 
+thread_local std::uint64_t stepsTaken = 0;
+
 // Sunday first, as `weekDays` and `dayOfWeek` count the days.
 constexpr std::string_view kDayNames[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
 
@@ -148,9 +150,11 @@ void followSeries(const xRecurrentObject& pattern, DateTime seriesStart, Visit v
         icalrecur_iterator_new(recurrence, first));
     if (!iterator)
         throw common::ConversionError("repeat pattern cannot be followed from its start: " + *rule);
-    for (icaltimetype next = icalrecur_iterator_next(iterator.get());
-         !icaltime_is_null_time(next) && visit(next);
-         next = icalrecur_iterator_next(iterator.get())) {
+    auto step = [&] {
+        ++stepsTaken;
+        return icalrecur_iterator_next(iterator.get());
+    };
+    for (icaltimetype next = step(); !icaltime_is_null_time(next) && visit(next); next = step()) {
     }
 }
 
@@ -178,7 +182,73 @@ std::optional<DateTime> dayAt(const xRecurrentObject& pattern, DateTime seriesSt
     return found;
 }
 
+// The positions 0..n-1 sorted by `less` of the values they stand for, ties in their order.
+template <typename Less>
+std::vector<std::size_t> ascendingOrder(std::size_t n, Less less) {
+    std::vector<std::size_t> order(n);
+    for (std::size_t i = 0; i < n; ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), less);
+    return order;
+}
+
 }  // namespace
+
+std::vector<int> occurrenceIndices(const xAppointmentData& appointment,
+                                   std::span<const DateTime> dates) {
+    std::vector<int> indices(dates.size(), -1);
+    if (dates.empty())
+        return indices;
+    // Days, not date-times, are compared; a date out of range raises before the walk, as a
+    // single count would.
+    std::vector<icaltimetype> days;
+    days.reserve(dates.size());
+    for (DateTime date : dates)
+        days.push_back(dayOf(date));
+    const std::vector<std::size_t> order =
+        ascendingOrder(days.size(), [&](std::size_t x, std::size_t y) {
+            return icaltime_compare_date_only(days[x], days[y]) < 0;
+        });
+
+    // Each asked day gets the count of occurrences before the first one after it.
+    std::size_t pending = 0;
+    int count = 0;
+    followSeries(appointment, appointment.start, [&](const icaltimetype& day) {
+        while (pending < order.size() && icaltime_compare_date_only(day, days[order[pending]]) > 0)
+            indices[order[pending++]] = count - 1;
+        if (pending == order.size())
+            return false;
+        ++count;
+        return true;
+    });
+    for (; pending < order.size(); ++pending)
+        indices[order[pending]] = count - 1;
+    return indices;
+}
+
+std::vector<std::optional<DateTime>> occurrenceDays(const xAppointmentData& appointment,
+                                                    std::span<const std::int32_t> indices) {
+    std::vector<std::optional<DateTime>> days(indices.size());
+    const std::vector<std::size_t> order = ascendingOrder(
+        indices.size(), [&](std::size_t x, std::size_t y) { return indices[x] < indices[y]; });
+    std::size_t pending = 0;
+    while (pending < order.size() && indices[order[pending]] < 0)
+        ++pending;
+    if (pending == order.size())
+        return days;
+    std::int32_t position = 0;
+    followSeries(appointment, appointment.start, [&](const icaltimetype& day) {
+        while (pending < order.size() && indices[order[pending]] == position)
+            days[order[pending++]] = common::encodeDateTime({day.year, day.month, day.day});
+        ++position;
+        return pending < order.size();
+    });
+    return days;
+}
+
+std::uint64_t occurrenceStepsTaken() {
+    return stepsTaken;
+}
 
 int occurrenceIndex(const xAppointmentData& appointment, DateTime date) {
     return countUpTo(appointment, appointment.start, date);

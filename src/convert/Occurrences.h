@@ -11,7 +11,10 @@
 // the year 2582, the last year the recurrence engine follows; occurrences after it are not
 // counted.
 
+#include <cstdint>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "common/DateTime.h"
 #include "convert/Records.h"
@@ -24,6 +27,19 @@ int occurrenceIndex(const xTaskData& task, DateTime date);
 // The day (at midnight) of the occurrence at the zero-based `index` of the appointment's
 // series; none for a negative index or one past the last day the engine follows.
 std::optional<DateTime> occurrenceDay(const xAppointmentData& appointment, int index);
+
+// The same answers for many days or positions of one series at once, in the order asked,
+// from a single walk of the series up to the latest of them: a series with n exceptions
+// costs its occurrences up to the last exception, not n walks from its start. Nothing
+// asked, nothing followed (a pattern that names no possible day raises only when asked).
+std::vector<int> occurrenceIndices(const xAppointmentData& appointment,
+                                   std::span<const DateTime> dates);
+std::vector<std::optional<DateTime>> occurrenceDays(const xAppointmentData& appointment,
+                                                    std::span<const std::int32_t> indices);
+
+// How many occurrence days this thread has taken from the recurrence engine so far: the
+// seam by which a test shows what a computation costs without timing it.
+std::uint64_t occurrenceStepsTaken();
 
 // The start on which an exception entry's occurrence was due: its original date when known,
 // else its own start, which a deleted or merely changed occurrence keeps.

@@ -5,6 +5,7 @@
 #include <string>
 #include <type_traits>
 
+#include "common/ConversionError.h"
 #include "common/ExchangeNames.h"
 #include "convert/AppointmentDocument.h"
 #include "convert/DateElement.h"
@@ -249,7 +250,14 @@ std::unique_ptr<xAppointmentData> readException(CXMLMgr& xml, XMLNode exception,
     entry->isDeletedOccurrence = true;
     copyPattern(pattern, *entry);
     entry->patternStart = entry->start;
-    entry->recurrenceIndex = occurrenceIndex(*entry, occurrenceDate);
+    // The entry's own series starts on its day, so its position is 0; a pattern that cannot
+    // be followed leaves it so rather than ending the reading of the whole series, whose
+    // pattern then answers for it (see whyCannotTravel).
+    try {
+        entry->recurrenceIndex = occurrenceIndex(*entry, occurrenceDate);
+    } catch (const common::ConversionError&) {
+        entry->recurrenceIndex = 0;
+    }
     entry->repeatCount = entry->recurrenceIndex;
     return entry;
 }

@@ -42,20 +42,29 @@ common::DateTime timeOfDay(common::DateTime value) {
     return std::fabs(value - std::trunc(value));
 }
 
-// What an exception row says of the occurrence it replaces: its position in the series,
-// and from that the start it was due on, which a moved occurrence no longer shows. An
-// occurrence does not repeat, whatever its own repeat columns hold. A position the series
-// does not reach, or a series that cannot be followed, leaves the original start unknown.
-void readOccurrenceColumns(const xAppointmentData& master, const db::Query& row,
-                           xAppointmentData& entry) {
+// What an exception row says of the occurrence it replaces: its position in the series. An
+// occurrence does not repeat, whatever its own repeat columns hold.
+void readOccurrenceColumns(const db::Query& row, xAppointmentData& entry) {
     entry.isRecurring = 0;
     entry.recurrenceIndex = static_cast<std::int32_t>(row.integer("recurrenceindex"));
+}
+
+// From each entry's position, the start it was due on, which a moved occurrence no longer
+// shows; one walk of the series serves all of its entries. A position the series does not
+// reach, or a series that cannot be followed, leaves the original start unknown.
+void fillOriginalStarts(xAppointmentData& master) {
+    std::vector<std::int32_t> positions;
+    positions.reserve(master.exceptions.size());
+    for (const auto& entry : master.exceptions)
+        positions.push_back(entry->recurrenceIndex);
+    std::vector<std::optional<common::DateTime>> days;
     try {
-        if (std::optional<common::DateTime> day = occurrenceDay(master, entry.recurrenceIndex))
-            entry.originalDate = *day + timeOfDay(master.start);
+        days = occurrenceDays(master, positions);
     } catch (const common::ConversionError&) {
-        entry.originalDate = 0;
+        days.assign(positions.size(), std::nullopt);
     }
+    for (std::size_t i = 0; i < days.size(); ++i)
+        master.exceptions[i]->originalDate = days[i] ? *days[i] + timeOfDay(master.start) : 0;
 }
 
 void reopen(db::Query& query, const char* text, std::vector<db::Value> parameters) {
@@ -141,10 +150,13 @@ void CalendarStore::readExceptionsOfAll(
         for (xAppointmentData* app : found->second) {
             addChildRow(app->asRead, rows);
             std::unique_ptr<xAppointmentData> entry = ReadAppointmentRow(rows, nullptr);
-            readOccurrenceColumns(*app, rows, *entry);
+            readOccurrenceColumns(rows, *entry);
             app->exceptions.push_back(std::move(entry));
         }
     }
+    for (const auto& [id, apps] : series)
+        for (xAppointmentData* app : apps)
+            fillOriginalStarts(*app);
 }
 
 std::unique_ptr<xAppointmentData> CalendarStore::ReadAppointmentRow(const db::Query& query,
@@ -195,9 +207,10 @@ std::unique_ptr<xAppointmentData> CalendarStore::ReadAppointmentRow(const db::Qu
         reopen(*aux, kExceptionRowsText, {id});
         for (aux->first(); !aux->eof(); aux->next()) {
             std::unique_ptr<xAppointmentData> entry = ReadAppointmentRow(*aux, nullptr);
-            readOccurrenceColumns(*app, *aux, *entry);
+            readOccurrenceColumns(*aux, *entry);
             app->exceptions.push_back(std::move(entry));
         }
+        fillOriginalStarts(*app);
     }
 
     app->recId = static_cast<std::int32_t>(id);
@@ -214,8 +227,11 @@ std::int32_t CalendarStore::SaveAppointmentRow(xAppointmentData& app, db::Query&
     const bool writesExceptions = app.hasExceptions && aux != nullptr;
     std::vector<std::int32_t> positions;
     if (writesExceptions) {
+        std::vector<common::DateTime> starts;
+        starts.reserve(app.exceptions.size());
         for (const auto& entry : app.exceptions)
-            positions.push_back(occurrenceIndex(app, originalStartOf(*entry)));
+            starts.push_back(originalStartOf(*entry));
+        positions = occurrenceIndices(app, starts);
     }
 
     query.first();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -146,6 +148,80 @@ TEST(OccurrenceIndex, PatternWithoutAPossibleDayIsAConversionError) {
         EXPECT_THROW(occurrenceIndex(appointment(pattern, at(2024, 1, 1)), at(2025, 1, 1)),
                      common::ConversionError)
             << pattern.code;
+}
+
+// Many random series, each asked for many days and positions at once: the single walk
+// answers exactly what one count per day or position answers.
+TEST(OccurrenceBatch, AnswersAsOneCountPerDayOrPosition) {
+    std::mt19937 random(20240101);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const char* codes[] = {"0", "11", "12", "2", "31", "32", "41", "42"};
+    for (int series = 0; series < 160; ++series) {
+        Pattern pattern{codes[pick(0, 7)], pick(0, 4)};
+        for (char& day : (pattern.weekDays = "0000000"))
+            day = pick(0, 2) == 0 ? '1' : '0';
+        pattern.weekDays[static_cast<std::size_t>(pick(0, 6))] = '1';
+        pattern.dayOfMonth = pick(1, 31);
+        pattern.weekNumber = pick(1, 5);
+        pattern.dayOfWeek = pick(1, 7);
+        pattern.monthOfYear = pick(1, 12);
+        if (pattern.code == std::string("41"))
+            pattern.dayOfMonth = pick(1, 28);
+        const DateTime start = at(pick(1990, 2030), pick(1, 12), pick(1, 28), pick(0, 23));
+        const xAppointmentData record = appointment(pattern, start);
+
+        std::vector<DateTime> dates;
+        std::vector<std::int32_t> positions;
+        for (int i = pick(0, 16); i > 0; --i) {
+            dates.push_back(start + pick(-20, 1500) + pick(0, 23) / 24.0);
+            positions.push_back(pick(-2, 80));
+        }
+        if (!dates.empty())
+            dates.push_back(dates.front());  // the same day asked twice
+        const std::vector<int> indices = occurrenceIndices(record, dates);
+        const std::vector<std::optional<DateTime>> days = occurrenceDays(record, positions);
+        ASSERT_EQ(indices.size(), dates.size());
+        ASSERT_EQ(days.size(), positions.size());
+        for (std::size_t i = 0; i < dates.size(); ++i)
+            EXPECT_EQ(indices[i], occurrenceIndex(record, dates[i])) << series << " day " << i;
+        for (std::size_t i = 0; i < positions.size(); ++i)
+            EXPECT_EQ(days[i], occurrenceDay(record, positions[i])) << series << " at " << i;
+    }
+}
+
+// A series of 10,000 exceptions, asked in a shuffled order, is walked once: the steps stay
+// within the occurrences up to its last exception, plus the one that ends the walk.
+TEST(OccurrenceBatch, WalksTheSeriesOnce) {
+    const xAppointmentData record = appointment({"2", 1, "0101010"}, at(2000, 1, 3, 9));
+    constexpr int kExceptions = 10'000;
+    std::vector<std::int32_t> positions;
+    for (int i = 0; i < kExceptions; ++i)
+        positions.push_back(i * 2);
+    std::shuffle(positions.begin(), positions.end(), std::mt19937(7));
+    const int lastPosition = 2 * (kExceptions - 1);
+
+    std::uint64_t before = occurrenceStepsTaken();
+    const std::vector<std::optional<DateTime>> days = occurrenceDays(record, positions);
+    EXPECT_LE(occurrenceStepsTaken() - before, static_cast<std::uint64_t>(lastPosition + 2));
+
+    std::vector<DateTime> dates;
+    for (const auto& day : days) {
+        ASSERT_TRUE(day.has_value());
+        dates.push_back(*day);
+    }
+    before = occurrenceStepsTaken();
+    const std::vector<int> indices = occurrenceIndices(record, dates);
+    EXPECT_LE(occurrenceStepsTaken() - before, static_cast<std::uint64_t>(lastPosition + 2));
+    EXPECT_EQ(std::vector<int>(positions.begin(), positions.end()), indices);
+}
+
+TEST(OccurrenceBatch, AsksNothingOfAnUnusablePatternWhenNothingIsAsked) {
+    const xAppointmentData record = appointment({"2", 1, "0000000"}, at(2024, 1, 1));
+    EXPECT_TRUE(occurrenceIndices(record, {}).empty());
+    const std::int32_t before[] = {-1};
+    EXPECT_EQ(occurrenceDays(record, before), std::vector<std::optional<DateTime>>{std::nullopt});
+    const DateTime one[] = {at(2024, 2, 1)};
+    EXPECT_THROW(occurrenceIndices(record, one), common::ConversionError);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "TempFolder.h"
 #include "common/ConversionError.h"
 #include "common/DateTime.h"
+#include "convert/Occurrences.h"
 #include "organizerdb/CalendarStore.h"
 #include "organizerdb/OrganizerDatabase.h"
 #include "organizerdb/RichTextConverter.h"
@@ -426,4 +427,36 @@ TEST_F(CalendarStoreTest, LoadingAllSeriesGivesWhatReadingEachRowGives) {
         exceptionsSeen += expected->exceptions.size();
     }
     EXPECT_EQ(exceptionsSeen, 4u);
+}
+
+// A series with an exception on every other day of its first 200: writing it finds every
+// position, and reading it every original day, in one walk of the series each, where one
+// walk from the start per exception took some 10,000 steps each way.
+TEST_F(CalendarStoreTest, ASeriesCostsTheOccurrencesItHoldsNotTheirSquare) {
+    xAppointmentData series;
+    series.title = "Stand-up";
+    series.start = at(2024, 3, 1, 9);
+    series.end = at(2024, 3, 1, 9, 15);
+    series.isRecurring = 1;
+    setRepeatCode(series, "11");
+    series.interval = 1;
+    series.endType = '0';
+    series.hasExceptions = true;
+    constexpr int kExceptions = 100;
+    for (int i = 0; i < kExceptions; ++i)
+        series.exceptions.push_back(occurrence(series.start + 2 * i + 1, i % 2 == 0));
+
+    const std::uint64_t beforeWrite = occurrenceStepsTaken();
+    save(series);
+    EXPECT_LE(occurrenceStepsTaken() - beforeWrite, 2u * kExceptions + 2);
+
+    const std::uint64_t beforeRead = occurrenceStepsTaken();
+    RecordList<xAppointmentData> read = load();
+    EXPECT_LE(occurrenceStepsTaken() - beforeRead, 2u * kExceptions + 2);
+    ASSERT_EQ(read.size(), 1u);
+    ASSERT_EQ(read[0]->exceptions.size(), static_cast<std::size_t>(kExceptions));
+    for (const auto& entry : read[0]->exceptions) {
+        EXPECT_EQ(entry->recurrenceIndex % 2, 1);
+        EXPECT_NEAR(entry->originalDate, series.start + entry->recurrenceIndex, 1e-6);
+    }
 }

@@ -34,6 +34,11 @@ public:
     // One property's value, of the type the catalogue gives its name.
     using Value = std::variant<std::string, std::int32_t, common::DateTime>;
 
+    // An item of no store: it takes and gives values, patterns and exceptions as a stored
+    // one does, but cannot be saved or deleted. The desktop fills one from a document it is
+    // about to send, to read the document back as the handheld will.
+    static PimItem Unstored(ItemKind kind) { return PimItem(kind, nullptr, false); }
+
     ItemKind Kind() const { return kind_; }
     // The store's 32-bit identifier, as a signed value bit for bit (identifiers of 2^31 and
     // above are negative); 0 until the item is first saved. A changed occurrence reports

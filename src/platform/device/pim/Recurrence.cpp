@@ -194,21 +194,53 @@ const RecurrenceException* RecurrencePattern::Exception(int index) const {
     return const_cast<RecurrencePattern*>(this)->Exception(index);
 }
 
+// The exceptions are kept in the order of their original dates, so both the day's exception
+// and the place of a new one are found by halving, and a series given its exceptions in
+// order (as the desktop sends them and the store loads them) finds each place at the end at
+// once: the cost of a series grows with its exceptions, not with their square.
+std::vector<RecurrenceException>::iterator RecurrencePattern::firstNotBefore(common::DateTime day) {
+    const common::DateTime wanted = common::dateOnly(day);
+    auto dayOf = [](const RecurrenceException& exception) {
+        ++exceptionStepCount();
+        return common::dateOnly(exception.OriginalDate());
+    };
+    if (exceptions_.empty() || dayOf(exceptions_.back()) < wanted)
+        return exceptions_.end();
+    return std::partition_point(
+        exceptions_.begin(), exceptions_.end(),
+        [&](const RecurrenceException& exception) { return dayOf(exception) < wanted; });
+}
+
 RecurrenceException* RecurrencePattern::findException(common::DateTime day) {
-    for (RecurrenceException& exception : exceptions_) {
-        if (common::dateOnly(exception.OriginalDate()) == common::dateOnly(day)) {
-            return &exception;
-        }
+    auto found = firstNotBefore(day);
+    if (found != exceptions_.end() &&
+        common::dateOnly(found->OriginalDate()) == common::dateOnly(day)) {
+        return &*found;
     }
     return nullptr;
 }
 
 RecurrenceException& RecurrencePattern::insertException(RecurrenceException exception) {
-    auto position =
-        std::find_if(exceptions_.begin(), exceptions_.end(), [&](const RecurrenceException& other) {
-            return other.OriginalDate() > exception.OriginalDate();
-        });
+    // After every exception of an earlier or the same start, as a search from the front for
+    // the first later one would place it.
+    auto position = exceptions_.end();
+    if (!exceptions_.empty() && exceptions_.back().OriginalDate() > exception.OriginalDate()) {
+        position = std::upper_bound(exceptions_.begin(), exceptions_.end(), exception,
+                                    [](const RecurrenceException& a, const RecurrenceException& b) {
+                                        ++exceptionStepCount();
+                                        return a.OriginalDate() < b.OriginalDate();
+                                    });
+    }
     return *exceptions_.insert(position, std::move(exception));
+}
+
+std::uint64_t& exceptionStepCount() {
+    thread_local std::uint64_t steps = 0;
+    return steps;
+}
+
+std::uint64_t exceptionStepsTaken() {
+    return exceptionStepCount();
 }
 
 }  // namespace poom

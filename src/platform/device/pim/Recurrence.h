@@ -87,6 +87,7 @@ private:
     explicit RecurrencePattern(bool allowsExceptions);
     common::HRESULT setNumber(std::string_view name, std::int32_t value);
     common::HRESULT setDate(std::string_view name, common::DateTime value);
+    std::vector<RecurrenceException>::iterator firstNotBefore(common::DateTime day);
     RecurrenceException* findException(common::DateTime day);
     RecurrenceException& insertException(RecurrenceException exception);
 
@@ -107,5 +108,10 @@ private:
     std::int32_t monthOfYear_ = 0;
     std::vector<RecurrenceException> exceptions_;
 };
+
+// How many exceptions this thread has looked at while finding or placing one so far: the
+// seam by which a test shows what a series' exceptions cost without timing them.
+std::uint64_t exceptionStepsTaken();
+std::uint64_t& exceptionStepCount();
 
 }  // namespace poom

@@ -515,6 +515,31 @@ TEST_F(PocketOutlookTest, FoldersAndItemsFailOutsideALogon) {
     EXPECT_EQ(folder.GetItems().Count(count), common::E_FAIL);
 }
 
+// A series given 10,000 exceptions, in order as the desktop sends them and then a few out of
+// order, keeps them by their days and finds each day's exception again, looking at a few
+// exceptions each time rather than all that came before.
+TEST_F(PocketOutlookTest, ManyExceptionsCostWhatTheyHold) {
+    PimItem series = PimItem::Unstored(poom::ItemKind::Appointment);
+    ASSERT_EQ(series.SetDate("Start", at(2000, 1, 1, 9)), S_OK);
+    ASSERT_EQ(series.GetRecurrencePattern()->SetNumber("RecurrenceType", 0), S_OK);
+    constexpr int kExceptions = 10'000;
+    const std::uint64_t before = poom::exceptionStepsTaken();
+    for (int day = 0; day < kExceptions; ++day)
+        ASSERT_NE(series.AddRecurrenceException(at(2000, 1, 1) + 2 * day + 1), nullptr);
+    EXPECT_LE(poom::exceptionStepsTaken() - before, 2u * kExceptions);
+
+    // Days between the ones held land in their place; a day held gives its exception back.
+    for (int day : {7, 0, 5000, 19'999})
+        ASSERT_NE(series.AddRecurrenceException(at(2000, 1, 1) + 2 * day + 0.5), nullptr);
+    poom::RecurrencePattern& pattern = *series.GetRecurrencePattern();
+    poom::RecurrenceException* held = pattern.Exception(101);
+    EXPECT_EQ(series.AddRecurrenceException(held->OriginalDate() + 0.1), held);
+    ASSERT_EQ(pattern.ExceptionCount(), kExceptions + 4);
+    for (int index = 2; index <= pattern.ExceptionCount(); ++index)
+        ASSERT_LT(pattern.Exception(index - 1)->OriginalDate(), pattern.Exception(index)->OriginalDate());
+    EXPECT_EQ(series.Save(), common::E_FAIL) << "an item of no store cannot be saved";
+}
+
 }  // namespace
 
 namespace {
