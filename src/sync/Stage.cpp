@@ -297,6 +297,14 @@ private:
         const win::Reporter& reporter = context_.reporter;
         reporter.log.appendLine("Writing " + label + " to Device...");
         reporter.bar.setPosition(0);
+        // A record the handheld would not give back as it went fails alone, before anything
+        // of it is sent.
+        for (Record* record : outbound_) {
+            if (std::optional<std::string> why = kind_.whyCannotSend(*record)) {
+                fail(record, "organizer", *why);
+            }
+        }
+        dropFailed();
         if (context_.dryRun) {
             for (const Record* record : outbound_) {
                 ++(record->oid == 0 ? context_.dryRun->addedToDevice

@@ -38,6 +38,13 @@ public:
         (void)record;
         return std::nullopt;
     }
+    // Why the organizer record, about to be sent, would not come back from the handheld as
+    // it went (a series the handheld's own reader reads otherwise), or none. Asked only of
+    // the records a run sends, and in a dry run of those it would send.
+    virtual std::optional<std::string> whyCannotSend(Record& record) {
+        (void)record;
+        return std::nullopt;
+    }
 
     // The kind's equivalence test: organizer record first, handheld item second.
     virtual bool equivalent(Record& organizerRecord, Record& deviceItem) = 0;

@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "convert/Travel.h"
 #include "devicelink/DeviceLoaders.h"
+#include "devicelink/SeriesReadBack.h"
 #include "sync/Equivalence.h"
 
 NotesKind::NotesKind(KindContext context, NotesStore& store, RichTextConverter& richText,
@@ -34,6 +36,9 @@ RecordList<xNoteData> NotesKind::loadOrganizer() {
 }
 std::optional<ReadStamp> NotesKind::currentRow(std::int32_t recId) {
     return store_.CurrentStamp(recId);
+}
+std::optional<std::string> NotesKind::whyCannotTravel(xNoteData& record) {
+    return ::whyCannotTravel(record);
 }
 bool NotesKind::equivalent(xNoteData& organizerRecord, xNoteData& deviceItem) {
     return NotesMatch(organizerRecord, deviceItem, richText_);
@@ -67,6 +72,12 @@ RecordList<xTaskData> TasksKind::loadOrganizer() {
 std::optional<ReadStamp> TasksKind::currentRow(std::int32_t recId) {
     return store_.CurrentStamp(recId);
 }
+std::optional<std::string> TasksKind::whyCannotTravel(xTaskData& record) {
+    return ::whyCannotTravel(record);
+}
+std::optional<std::string> TasksKind::whyCannotSend(xTaskData& record) {
+    return seriesReadBackProblem(context_.xml, record);
+}
 bool TasksKind::equivalent(xTaskData& organizerRecord, xTaskData& deviceItem) {
     return sameTask(organizerRecord, deviceItem, now_);
 }
@@ -94,6 +105,12 @@ RecordList<xAppointmentData> CalendarKind::loadOrganizer() {
 }
 std::optional<ReadStamp> CalendarKind::currentRow(std::int32_t recId) {
     return store_.CurrentStamp(recId);
+}
+std::optional<std::string> CalendarKind::whyCannotTravel(xAppointmentData& record) {
+    return ::whyCannotTravel(record);
+}
+std::optional<std::string> CalendarKind::whyCannotSend(xAppointmentData& record) {
+    return seriesReadBackProblem(context_.xml, record);
 }
 bool CalendarKind::equivalent(xAppointmentData& organizerRecord, xAppointmentData& deviceItem) {
     return appointmentsEquivalent(organizerRecord, deviceItem, now_);
@@ -132,6 +149,9 @@ RecordList<xAddrBookData> ContactsKind::loadOrganizer() {
 }
 std::optional<ReadStamp> ContactsKind::currentRow(std::int32_t recId) {
     return store_.CurrentStamp(recId);
+}
+std::optional<std::string> ContactsKind::whyCannotTravel(xAddrBookData& record) {
+    return ::whyCannotTravel(record);
 }
 bool ContactsKind::equivalent(xAddrBookData& organizerRecord, xAddrBookData& deviceItem) {
     return sameContact(organizerRecord, deviceItem);

@@ -46,6 +46,7 @@ public:
     std::optional<DeviceItems<xNoteData>> loadDevice() override;
     RecordList<xNoteData> loadOrganizer() override;
     std::optional<ReadStamp> currentRow(std::int32_t recId) override;
+    std::optional<std::string> whyCannotTravel(xNoteData& record) override;
     bool equivalent(xNoteData& organizerRecord, xNoteData& deviceItem) override;
     void openForWriting() override;
     void save(xNoteData& item) override;
@@ -70,6 +71,8 @@ public:
     std::optional<DeviceItems<xTaskData>> loadDevice() override;
     RecordList<xTaskData> loadOrganizer() override;
     std::optional<ReadStamp> currentRow(std::int32_t recId) override;
+    std::optional<std::string> whyCannotTravel(xTaskData& record) override;
+    std::optional<std::string> whyCannotSend(xTaskData& record) override;
     bool equivalent(xTaskData& organizerRecord, xTaskData& deviceItem) override;
     void openForWriting() override;
     void save(xTaskData& item) override;
@@ -91,6 +94,8 @@ public:
     std::optional<DeviceItems<xAppointmentData>> loadDevice() override;
     RecordList<xAppointmentData> loadOrganizer() override;
     std::optional<ReadStamp> currentRow(std::int32_t recId) override;
+    std::optional<std::string> whyCannotTravel(xAppointmentData& record) override;
+    std::optional<std::string> whyCannotSend(xAppointmentData& record) override;
     bool equivalent(xAppointmentData& organizerRecord, xAppointmentData& deviceItem) override;
     void openForWriting() override;
     void save(xAppointmentData& item) override;
@@ -115,6 +120,7 @@ public:
     std::optional<DeviceItems<xAddrBookData>> loadDevice() override;
     RecordList<xAddrBookData> loadOrganizer() override;
     std::optional<ReadStamp> currentRow(std::int32_t recId) override;
+    std::optional<std::string> whyCannotTravel(xAddrBookData& record) override;
     bool equivalent(xAddrBookData& organizerRecord, xAddrBookData& deviceItem) override;
     void openForWriting() override;
     void save(xAddrBookData& item) override;
