@@ -118,6 +118,13 @@ struct HeldPattern {
     friend bool operator==(const HeldPattern&, const HeldPattern&) = default;
 };
 
+// A record that repeats by one of the repeat codes; one marked repeating whose code names no
+// pattern (a row whose repeat column is empty) goes out as a single item and has no pattern
+// to lose.
+bool namesASeries(const xRecurrentObject& record) {
+    return record.isRecurring != 0 && findRepeatCode(repeatCodeOf(record)) != nullptr;
+}
+
 HeldPattern heldPattern(const xRecurrentObject& record) {
     HeldPattern held;
     const RepeatCode* code = findRepeatCode(repeatCodeOf(record));
@@ -237,7 +244,7 @@ std::optional<std::u16string> handheldTaskReadBack(CXMLMgr& xml, const std::u16s
 
 std::optional<std::string> seriesReadBackProblem(CXMLMgr& xml,
                                                  const xAppointmentData& appointment) {
-    if (appointment.isRecurring == 0)
+    if (!namesASeries(appointment))
         return std::nullopt;
     try {
         xAppointmentData sent = copyOf(appointment);
@@ -262,7 +269,7 @@ std::optional<std::string> seriesReadBackProblem(CXMLMgr& xml,
 }
 
 std::optional<std::string> seriesReadBackProblem(CXMLMgr& xml, const xTaskData& task) {
-    if (task.isRecurring == 0)
+    if (!namesASeries(task))
         return std::nullopt;
     try {
         xTaskData sent = copyOf(task);

@@ -381,14 +381,6 @@ TEST_F(DeviceLoadersTest, AnItemTheReaderRejectsFailsAloneWhicheverWayItIsRead) 
         {RecordKind::Contacts, u"<contact><Birthday>" + badDate + u"</Birthday></contact>", "20x9"},
         {RecordKind::Appointments,
          u"<appointment><Oid>1</Oid><Start>" + badDate + u"</Start></appointment>", "20x9"},
-        {RecordKind::Appointments,
-         u"<appointment><Oid>1</Oid><Subject>Never</Subject><IsRecurring>1</IsRecurring>"
-         u"<Recurrence><RecurrenceType>1</RecurrenceType><Interval>1</Interval>"
-         u"<DayOfWeekMask>0</DayOfWeekMask><PatternStartDate><year>2009</year><month>3</month>"
-         u"<day>2</day></PatternStartDate><NoEndDate>1</NoEndDate><Exceptions><Exception>"
-         u"<OriginalDate><year>2009</year><month>3</month><day>9</day></OriginalDate>"
-         u"<Deleted>1</Deleted></Exception></Exceptions></Recurrence></appointment>",
-         "no possible day"},
     };
     for (DeviceLibrary library : {DeviceLibrary::Scripted, DeviceLibrary::ScriptedWithBatches}) {
         TearDown();

@@ -249,7 +249,8 @@ TEST(RunTest, NoKindChosenEndsTheRunAtOnce) {
 }
 
 // An error of the database layer in the middle of a stage ends the run: it goes to the
-// standard error box, the log keeps what it had, and the handheld is free for the next run.
+// standard error box, the log ends with the kinds that were not synchronized, and the handheld
+// is free for the next run.
 TEST(RunTest, ADatabaseErrorInAStageEndsTheRunAndTheNextRunWorks) {
     SyncWorld world;
     auto tasks = tasksDriver();
@@ -259,7 +260,9 @@ TEST(RunTest, ADatabaseErrorInAStageEndsTheRunAndTheNextRunWorks) {
 
     ChildResult failed = world.sync({"--kinds", "tasks,calendar", "--direction", "0", "--delete"});
     EXPECT_EQ(failed.exitStatus, 1);
-    EXPECT_EQ(failed.outLines(), concat({kConnecting, stageLines("Tasks", true, false)}));
+    EXPECT_EQ(failed.outLines(),
+              concat({kConnecting, stageLines("Tasks", true, false),
+                      {"Disconnecting...", "Not synchronized at all: Tasks, Appointments"}}));
     EXPECT_EQ(failed.err.rfind("[QY Pocket PC Sync] ", 0), 0u) << failed.err;
     EXPECT_NE(failed.err.find("attachments"), std::string::npos) << failed.err;
 
