@@ -204,6 +204,13 @@ private:
             fail(common::oneLine(error.what()));
             return;
         }
+        if (read && (!element || !xml_.GetFirstChild(element))) {
+            // The handheld answers an item it no longer holds (deleted since it was listed)
+            // with a bare record element; a reply that holds no record at all says as little.
+            // Nothing of the item was read, and it is no item without a name to copy across.
+            fail("it is no longer on the device");
+            return;
+        }
         if (read) {
             record->asRead.deviceHash = hash;
             items_.records.push_back(std::move(record));

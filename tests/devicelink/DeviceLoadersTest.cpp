@@ -275,18 +275,24 @@ TEST_F(DeviceLoadersTest, ListsAreReadForEveryOidAtAnyDepthAndNothingElse) {
     }
 }
 
-TEST_F(DeviceLoadersTest, ItemRepliesThatAreNotRecordDocumentsGiveRecordsWithDefaults) {
+// An item reply that holds no record (none at all, one that is not well-formed, a bare record
+// element) is an item not read, never a record with nothing in it. A comment before the record
+// element is what the kinds that take the document's first node find there: no record; the
+// appointments, which take the document element, read it.
+TEST_F(DeviceLoadersTest, ItemRepliesWithoutARecordAreNotRead) {
     connectTo(DeviceLibrary::Scripted);
     struct Case {
         const char* what;
         std::optional<std::u16string> itemReply;
-        std::string appointmentTitle;  // appointments take the document element instead
+        std::optional<std::string> appointmentTitle;  // none: not read
+        std::optional<std::string> otherTitle;        // the other kinds
     };
     const Case cases[] = {
-        {"no reply", std::nullopt, ""},
-        {"not well-formed", u"<task><Subject>x</Subject>", ""},
-        {"a bare record element, as for an item deleted meanwhile", u"<item/>", ""},
-        {"a comment before the record element", u"<!--c--><item><Subject>x</Subject></item>", "x"},
+        {"no reply", std::nullopt, std::nullopt, std::nullopt},
+        {"not well-formed", u"<task><Subject>x</Subject>", std::nullopt, std::nullopt},
+        {"a bare record element", u"<item/>", std::nullopt, std::nullopt},
+        {"a comment before the record element", u"<!--c--><item><Subject>x</Subject></item>", "x",
+         std::nullopt},
     };
     for (const KindNames& kind : kKinds) {
         scriptText(kind.list, u"<root><Oid>1</Oid></root>");
@@ -296,9 +302,32 @@ TEST_F(DeviceLoadersTest, ItemRepliesThatAreNotRecordDocumentsGiveRecordsWithDef
             } else {
                 script(kind.read, S_OK);
             }
-            std::string expected = kind.kind == RecordKind::Appointments ? c.appointmentTitle : "";
-            EXPECT_EQ(load(kind.kind), Titles{expected}) << kind.label << ": " << c.what;
+            const std::optional<std::string>& expected =
+                kind.kind == RecordKind::Appointments ? c.appointmentTitle : c.otherTitle;
+            EXPECT_EQ(load(kind.kind), expected ? Titles{*expected} : Titles{})
+                << kind.label << ": " << c.what;
+            EXPECT_EQ(unread, expected ? std::vector<common::Oid>{} : std::vector<common::Oid>{1})
+                << kind.label << ": " << c.what;
         }
+    }
+}
+
+
+// An item deleted on the handheld between the list and its read comes back as a bare record
+// element: it is an item not read (its pair kept), never a record without a name.
+TEST_F(DeviceLoadersTest, AnItemGoneSinceTheListIsNotReadForEveryKind) {
+    connectTo(DeviceLibrary::Scripted);
+    for (const KindNames& kind : kKinds) {
+        scriptText(kind.list, u"<root><Oid>1</Oid><Oid>2</Oid></root>");
+        scriptText(kind.read, titledRecord(kind, u"one"), "1");
+        scriptText(kind.read, u"<item/>", "2");
+        forgetReports();
+
+        EXPECT_EQ(load(kind.kind), (Titles{"one"})) << kind.label;
+        EXPECT_EQ(unread, std::vector<common::Oid>{2}) << kind.label;
+        EXPECT_EQ(reporting.log, std::vector<std::string>{"Could not read " +
+                                                          std::string(kindLabel(kind.kind)) +
+                                                          " item 2: it is no longer on the device"});
     }
 }
 
