@@ -1,9 +1,10 @@
 // What a re-sync of one series costs as its exceptions grow: the organizer's series read
 // from its file (the master row, its exception rows and each one's original day from its
-// position) and the handheld's copy read from the document the handheld answers; the two
-// paired and compared; and the handheld's side of it (applying the sent document to an item,
-// placing each exception by its day, and rendering the item's read document). Each should
-// cost about the same per exception at 1,000 exceptions as at 10,000.
+// position) and the handheld's copy read from the document the handheld answers; the check
+// each run makes that both copies can travel; the two paired and compared; and the
+// handheld's side of sending it (applying the sent document to an item, placing each
+// exception by its day, and rendering the item's read document). Each should cost about the
+// same per exception at 1,000 exceptions as at 10,000.
 //
 // The series is weekly on Monday, Wednesday and Friday from 3 January 2000; every other of its
 // first 2n occurrences is an exception, deleted or changed in turn.
@@ -25,6 +26,7 @@
 #include "common/ExchangeNames.h"
 #include "convert/AppointmentDocument.h"
 #include "convert/Occurrences.h"
+#include "convert/Travel.h"
 #include "devicelink/SeriesReadBack.h"
 #include "organizerdb/CalendarStore.h"
 #include "organizerdb/OrganizerDatabase.h"
@@ -159,6 +161,24 @@ void seriesPairAndCompare(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * exceptions);
 }
 
+// The check every run makes of both copies before it pairs them: whether each can travel
+// (its dates, the positions of its exceptions and the days those name, its size).
+void travelCheck(benchmark::State& state) {
+    const std::int64_t exceptions = state.range(0);
+    xAppointmentData series = seriesWith(exceptions);
+    OrganizerWithSeries& organizer = organizerWith(exceptions, series);
+    CXMLMgr xml;
+    xml.LoadXml(*handheldAppointmentReadBack(xml, documentOf(xml, series)));
+    xAppointmentData handheld;
+    readAppointmentDocument(xml, xml.GetRoot(), handheld);
+    const RecordList<xAppointmentData> rows = organizer.load();
+    for (auto _ : state) {
+        if (whyCannotTravel(*rows[0]) || whyCannotTravel(handheld))
+            state.SkipWithError("the series cannot travel");
+    }
+    state.SetItemsProcessed(state.iterations() * exceptions);
+}
+
 // The handheld's side of sending the series: the document applied to an item, each exception
 // placed, and the item's read document rendered.
 void handheldSide(benchmark::State& state) {
@@ -189,6 +209,7 @@ void readBackCheck(benchmark::State& state) {
 
 BENCHMARK(seriesRead)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(seriesPairAndCompare)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(travelCheck)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(handheldSide)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(readBackCheck)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 

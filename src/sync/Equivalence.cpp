@@ -6,7 +6,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "common/Trim.h"
 #include "convert/AppointmentDocument.h"
@@ -18,6 +20,8 @@
 #include "convert/RepeatCodes.h"
 
 namespace {
+
+thread_local std::uint64_t entriesCompared = 0;
 
 template <typename Record>
 void pair(Record& record, Record& item) {
@@ -101,6 +105,7 @@ bool samePattern(const xRecurrentObject& a, const xRecurrentObject& b) {
 // a deleted one is told by its day alone, whatever values each side gave its entry; a
 // changed one by its values too.
 bool sameOccurrence(xAppointmentData& q, xAppointmentData& d, DateTime now) {
+    ++entriesCompared;
     if (q.isDeletedOccurrence != d.isDeletedOccurrence ||
         !sameDay(originalStartOf(q), originalStartOf(d))) {
         return false;
@@ -163,18 +168,69 @@ std::vector<const xAddrBookField*> comparedFields(const xAddrBookData& contact) 
     return fields;
 }
 
+// The day an entry's occurrence was due, as sameDay reads it (-0 and 0 are equal keys, as
+// they are equal days). None for a NaN, which is the same day as nothing.
+std::optional<double> dueDay(const xAppointmentData& entry) {
+    const double day = std::trunc(originalStartOf(entry));
+    if (std::isnan(day)) {
+        return std::nullopt;
+    }
+    return day;
+}
+
+// The entries of one side by the day their occurrence was due, each day's in list order: an
+// entry is tested only against those of its own day, the only ones sameOccurrence can accept,
+// and in the order the whole list would have offered them, so that it pairs with the same
+// entry as a search of the whole list would, and the cost is the entries of that day.
+class EntriesByDay {
+public:
+    explicit EntriesByDay(const RecordList<xAppointmentData>& entries)
+        : entries_(entries), next_(entries.size(), kNone) {
+        first_.reserve(entries.size());
+        // From the back, so that each day's chain ends up in list order.
+        for (std::size_t k = entries.size(); k-- > 0;) {
+            if (const std::optional<double> day = dueDay(*entries[k])) {
+                const auto [slot, added] = first_.try_emplace(*day, k);
+                if (!added) {
+                    next_[k] = slot->second;
+                    slot->second = k;
+                }
+            }
+        }
+    }
+
+    // The first entry of `entry`'s day, in list order, for which sameOccurrence answers true
+    // (having paired the two); null when none does.
+    xAppointmentData* firstSame(xAppointmentData& entry, DateTime now) const {
+        const std::optional<double> day = dueDay(entry);
+        const auto chain = day ? first_.find(*day) : first_.end();
+        for (std::size_t k = chain == first_.end() ? kNone : chain->second; k != kNone;
+             k = next_[k]) {
+            if (sameOccurrence(entry, *entries_[k], now)) {
+                return entries_[k].get();
+            }
+        }
+        return nullptr;
+    }
+
+private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    const RecordList<xAppointmentData>& entries_;
+    std::unordered_map<double, std::size_t> first_;  // day -> its first entry
+    std::vector<std::size_t> next_;                  // entry -> the next of its day, or kNone
+};
+
 bool sameExceptions(xAppointmentData& q, xAppointmentData& d, DateTime now) {
     if (q.exceptions.size() != d.exceptions.size()) {
         return false;
     }
-    // Each entry pairs with the first equivalent entry of the other side; a pair found
-    // equal is paired (its ids copied) even when a later entry then fails.
+    // Each entry pairs with the first equivalent entry of the other side (one entry of the
+    // other side may be chosen by several); a pair found equal is paired (its ids copied)
+    // even when a later entry then fails.
+    const EntriesByDay handheldEntries(d.exceptions);
     for (auto& qEntry : q.exceptions) {
-        bool found = false;
-        for (auto dEntry = d.exceptions.begin(); !found && dEntry != d.exceptions.end(); ++dEntry) {
-            found = sameOccurrence(*qEntry, **dEntry, now);
-        }
-        if (!found) {
+        if (handheldEntries.firstSame(*qEntry, now) == nullptr) {
             return false;
         }
     }
@@ -383,6 +439,10 @@ EquivalenceKeys deviceKeys(const xNoteData& item) {
         keys.emplace_back(title.substr(0, opening));
     }
     return keys;
+}
+
+std::uint64_t exceptionEntriesCompared() {
+    return entriesCompared;
 }
 
 bool sameTask(xTaskData& record, xTaskData& item, DateTime now) {

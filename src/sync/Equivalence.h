@@ -11,6 +11,7 @@
 // A value that only one side can hold takes no part either: what the handheld cannot
 // carry cannot tell the two apart, and the side that holds more keeps its value.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,16 @@
 bool sameTask(xTaskData& record, xTaskData& item, DateTime now);
 bool appointmentsEquivalent(xAppointmentData& q, xAppointmentData& d, DateTime now);
 bool sameContact(xAddrBookData& record, xAddrBookData& item);
+
+// Two series of appointments hold the same exceptions when their lists are as long and each
+// entry of the organizer's, in order, finds an entry of the handheld's that replaces the same
+// occurrence (the day it was due) in the same way: the first such in the handheld's list,
+// which another entry may have chosen too. Each entry is tested only against the handheld's
+// entries of its own day, so the cost grows with the entries, not with their square.
+//
+// How many pairs of exception entries this thread has tested so far: the seam by which a
+// test shows what comparing two series costs without timing it.
+std::uint64_t exceptionEntriesCompared();
 
 // Notes are the same when their titles are, apart from the characters the handheld drops
 // from a file name (upper and lower case distinct), and their texts are, apart from

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "NoteRecords.h"
 #include "common/DateTime.h"
+#include "convert/Occurrences.h"
 #include "sync/Equivalence.h"
 
 namespace {
@@ -46,7 +51,8 @@ TEST(SameTask, ComparesTheNamedMembersOnly) {
         {"completion", [](xTaskData&, xTaskData& d) { d.completion = 100; }, false},
         // The handheld knows only done or not done.
         {"part done is not done", [](xTaskData& q, xTaskData&) { q.completion = 50; }, true},
-        {"done beyond 100", [](xTaskData& q, xTaskData& d) {
+        {"done beyond 100",
+         [](xTaskData& q, xTaskData& d) {
              q.completion = 100;
              d.completion = 120;
          },
@@ -653,6 +659,164 @@ TEST(AppointmentsEquivalent, PairsMatchedEntriesEvenWhenTheSeriesDiffer) {
     uneven.d.exceptions[0]->oid = 8001;
     EXPECT_FALSE(appointmentsEquivalent(uneven.q, uneven.d, kNow));
     EXPECT_EQ(uneven.q.exceptions[0]->oid, 1);
+}
+
+// The exception comparison as a search of the whole list: each organizer entry, in order,
+// against every handheld entry, in order, up to the first that replaces the same occurrence
+// alike; a deleted one by its day alone. What the comparison by day must answer and pair.
+bool searchWholeList(xAppointmentData& q, xAppointmentData& d) {
+    if (q.exceptions.size() != d.exceptions.size()) {
+        return false;
+    }
+    for (auto& qEntry : q.exceptions) {
+        bool found = false;
+        for (auto dEntry = d.exceptions.begin(); !found && dEntry != d.exceptions.end(); ++dEntry) {
+            xAppointmentData& a = *qEntry;
+            xAppointmentData& b = **dEntry;
+            if (a.isDeletedOccurrence != b.isDeletedOccurrence ||
+                std::trunc(originalStartOf(a)) != std::trunc(originalStartOf(b))) {
+                continue;
+            }
+            if (!a.isDeletedOccurrence) {
+                found = appointmentsEquivalent(a, b, kNow);
+            } else {
+                a.oid = b.oid;
+                b.recId = a.recId;
+                found = true;
+            }
+        }
+        if (!found) {
+            return false;
+        }
+    }
+    q.oid = d.oid;
+    d.recId = q.recId;
+    return true;
+}
+
+// A random pair of series whose exception lists crowd a few days: several entries on one
+// day (deleted and moved, due at different hours), entries moved to another day, entries
+// without an original date (their start names the day, either side of day 0 too), and a NaN.
+// The handheld's list is mostly the organizer's shuffled, with now and then one entry
+// changed, so that both answers come up often.
+Pair randomSeries(std::uint32_t seed) {
+    std::mt19937 random(seed);
+    const auto chance = [&](int percent) {
+        return std::uniform_int_distribution<int>(0, 99)(random) < percent;
+    };
+    const auto pick = [&](int count) {
+        return std::uniform_int_distribution<int>(0, count - 1)(random);
+    };
+    const DateTime days[] = {at(2024, 5, 8), at(2024, 5, 10), at(2024, 5, 13), 0.0};
+    const auto randomEntry = [&] {
+        const DateTime day = days[pick(4)];
+        const DateTime due = day == 0.0 ? (chance(50) ? -0.3 : 0.2) : day + (9 + pick(3)) / 24.0;
+        auto e = entry(chance(50) ? "a" : "bb", chance(30) ? due + pick(3) : due);
+        e->isDeletedOccurrence = chance(50);
+        if (day != 0.0 && (e->start != due || chance(50))) {
+            e->originalDate = due;
+        }
+        if (chance(2)) {
+            e->originalDate = std::nan("");
+        }
+        return e;
+    };
+
+    Pair pair;
+    pair.repeat();
+    pair.q.hasExceptions = pair.d.hasExceptions = true;
+    const int count = pick(9);
+    for (int i = 0; i < count; ++i) {
+        pair.q.exceptions.push_back(randomEntry());
+    }
+    if (chance(70)) {
+        for (const auto& e : pair.q.exceptions) {
+            auto copy = std::make_unique<xAppointmentData>();
+            copy->title = e->title;
+            copy->start = e->start;
+            copy->end = e->end;
+            copy->originalDate = e->originalDate;
+            copy->isDeletedOccurrence = e->isDeletedOccurrence;
+            pair.d.exceptions.push_back(std::move(copy));
+        }
+        std::shuffle(pair.d.exceptions.begin(), pair.d.exceptions.end(), random);
+        if (!pair.d.exceptions.empty() && chance(40)) {
+            pair.d.exceptions[static_cast<std::size_t>(pick(count))] = randomEntry();
+        }
+    } else {
+        const int other = chance(80) ? count : pick(9);
+        for (int i = 0; i < other; ++i) {
+            pair.d.exceptions.push_back(randomEntry());
+        }
+    }
+    for (std::size_t k = 0; k < pair.q.exceptions.size(); ++k) {
+        pair.q.exceptions[k]->recId = static_cast<std::int32_t>(100 + k);
+        pair.q.exceptions[k]->oid = 0;
+    }
+    for (std::size_t k = 0; k < pair.d.exceptions.size(); ++k) {
+        pair.d.exceptions[k]->oid = static_cast<std::int32_t>(9000 + k);
+        pair.d.exceptions[k]->recId = 0;
+    }
+    return pair;
+}
+
+// Every id of a pair after a comparison: the series' and each entry's.
+std::vector<std::int32_t> idsOf(const Pair& pair) {
+    std::vector<std::int32_t> ids{pair.q.oid, pair.d.recId};
+    for (const auto& e : pair.q.exceptions) {
+        ids.push_back(e->oid);
+    }
+    for (const auto& e : pair.d.exceptions) {
+        ids.push_back(e->recId);
+    }
+    return ids;
+}
+
+TEST(AppointmentsEquivalent, ExceptionsByDayAnswerAndPairAsTheWholeListSearch) {
+    int same = 0;
+    int different = 0;
+    for (std::uint32_t seed = 1; seed <= 3000; ++seed) {
+        Pair byDay = randomSeries(seed);
+        Pair searched = randomSeries(seed);
+        const bool answer = appointmentsEquivalent(byDay.q, byDay.d, kNow);
+        ASSERT_EQ(answer, searchWholeList(searched.q, searched.d)) << "seed " << seed;
+        ASSERT_EQ(idsOf(byDay), idsOf(searched)) << "seed " << seed;
+        ++(answer ? same : different);
+    }
+    // Both answers, many times over: the lists met both outcomes.
+    EXPECT_GT(same, 500);
+    EXPECT_GT(different, 500);
+}
+
+// Two lists of 2,000 entries, two on each day (one deleted, one moved within it), the
+// handheld's in the reverse order: each entry is tested against the two of its day at most,
+// where a search of the whole list would test about two million pairs.
+TEST(AppointmentsEquivalent, ExceptionsCostTheirEntriesNotTheirSquare) {
+    constexpr std::size_t kEntries = 2000;
+    Pair pair;
+    pair.repeat();
+    pair.q.hasExceptions = pair.d.hasExceptions = true;
+    for (std::size_t k = 0; k < kEntries; ++k) {
+        const DateTime due = at(2024, 5, 8, 10) + static_cast<double>(k / 2);
+        auto e = entry("moved", due + 2.0 / 24);
+        e->originalDate = due;
+        e->isDeletedOccurrence = k % 2 == 0;
+        pair.q.exceptions.push_back(std::move(e));
+    }
+    for (std::size_t k = kEntries; k-- > 0;) {
+        const xAppointmentData& e = *pair.q.exceptions[k];
+        auto copy = entry(e.title, e.start);
+        copy->originalDate = e.originalDate;
+        copy->isDeletedOccurrence = e.isDeletedOccurrence;
+        copy->oid = static_cast<std::int32_t>(9000 + k);
+        pair.d.exceptions.push_back(std::move(copy));
+    }
+
+    const std::uint64_t before = exceptionEntriesCompared();
+    EXPECT_TRUE(appointmentsEquivalent(pair.q, pair.d, kNow));
+    EXPECT_LE(exceptionEntriesCompared() - before, 2 * kEntries);
+    EXPECT_EQ(pair.q.exceptions.front()->oid, 9000);
+    EXPECT_EQ(pair.q.exceptions.back()->oid, 9000 + kEntries - 1);
 }
 
 TEST(NotesMatch, ByCleanedTitleAndPlainText) {
