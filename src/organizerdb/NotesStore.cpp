@@ -75,10 +75,11 @@ void NotesStore::writeBody(const xNoteData& note, db::Query& query, bool rowExis
         return;
     }
     // The handheld's notes hold no fonts, colours or pictures: a body whose text came back
-    // unchanged (the note travelled for its title) keeps the organizer's formatting.
+    // unchanged (the note travelled for its title) keeps the organizer's formatting, and its
+    // line ends, which the comparison does not tell apart.
     const std::string_view rtf = bufferText(note.content);
     if (rowExists &&
-        converter_.DescriptionToText(query.bytes("description")) == converter_.RtfToText(rtf)) {
+        converter_.DescriptionToNoteText(query.bytes("description")) == converter_.RtfToText(rtf)) {
         return;
     }
     query.set("description", converter_.RtfToDescription(rtf));

@@ -3,6 +3,22 @@
 #include "platform/richtext/Rtf.h"
 #include "platform/richtext/Rvf.h"
 
+namespace {
+
+// "a\r\nb\rc" -> "a\nb\rc": only a CR that ends a line goes.
+std::string withLfLineEnds(std::string text) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
+            text[kept++] = text[i];
+        }
+    }
+    text.resize(kept);
+    return text;
+}
+
+}  // namespace
+
 richtext::Document RichTextConverter::fromDescription(
     std::span<const std::uint8_t> description) const {
     richtext::Document document;
@@ -36,5 +52,9 @@ std::vector<std::uint8_t> RichTextConverter::RtfToDescription(std::string_view r
 }
 
 std::string RichTextConverter::RtfToText(std::string_view rtf) {
-    return richtext::savePlainText(fromRtf(rtf));
+    return withLfLineEnds(richtext::savePlainText(fromRtf(rtf)));
+}
+
+std::string RichTextConverter::DescriptionToNoteText(std::span<const std::uint8_t> description) {
+    return withLfLineEnds(richtext::savePlainText(fromDescription(description)));
 }

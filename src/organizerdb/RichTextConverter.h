@@ -23,8 +23,12 @@ public:
     std::string DescriptionToRtf(std::span<const std::uint8_t> description);
     // A note body from the handheld, as the organizer keeps it.
     std::vector<std::uint8_t> RtfToDescription(std::string_view rtf);
-    // The text of a note body, for comparing two bodies without their formatting.
+    // The text of a note body, for comparing two bodies without their formatting. Every
+    // "\r\n" reads as "\n": the form of a line end is no edit, and pairs stored while CR LF
+    // still travelled as LF stay equal.
     std::string RtfToText(std::string_view rtf);
+    // The text of a note body the organizer holds, as RtfToText gives it.
+    std::string DescriptionToNoteText(std::span<const std::uint8_t> description);
 
     const richtext::StyleSheet& styleSheet() const { return conv_rve_style; }
 

@@ -288,11 +288,7 @@ private:
         return db::Bytes(bytes.begin(), bytes.end());
     }
     static void writeNote(const std::u16string& path, const std::string& text) {
-        std::vector<std::uint8_t> ink = richink::saveInk(richtext::loadPlainText(text));
-        device::File file;
-        if (device::createAlways(path, file) != 0 || file.write(ink) != 0) {
-            throw std::runtime_error("cannot write a note on the handheld");
-        }
+        writeDeviceNote(path, text);
     }
     // The note files of the default notes folder with their OIDs.
     static std::vector<std::pair<std::u16string, std::int32_t>> notes() {
@@ -365,6 +361,14 @@ std::int32_t oidOf(const DeviceLabels& labels, const std::string& label) {
     }
     EXPECT_EQ(matches, 1) << "handheld items labelled '" << label << "'";
     return found;
+}
+
+void writeDeviceNote(const std::u16string& path, const std::string& text) {
+    std::vector<std::uint8_t> ink = richink::saveInk(richtext::loadPlainText(text));
+    device::File file;
+    if (device::createAlways(path, file) != 0 || file.write(ink) != 0) {
+        throw std::runtime_error("cannot write a note on the handheld");
+    }
 }
 
 std::string deviceNoteText(const std::u16string& path) {

@@ -67,7 +67,9 @@ std::unique_ptr<KindDriver> driverNamed(const std::string& option);
 std::int64_t idOf(const OrganizerLabels& labels, const std::string& label);
 std::int32_t oidOf(const DeviceLabels& labels, const std::string& label);
 
-// The handheld's notes as files, for the tests that need them beyond labels.
+// The handheld's notes as files, for the tests that need them beyond labels. A note is
+// written as the handheld's note editor keeps it: one paragraph holding `text` as it stands.
 std::string deviceNoteText(const std::u16string& path);
+void writeDeviceNote(const std::u16string& path, const std::string& text);
 
 }  // namespace e2e

@@ -186,6 +186,11 @@ TEST_F(NotesStoreTest, ABodyWhoseTextIsUnchangedKeepsItsFormatting) {
 
     store->SaveNoteRow(note, writingQuery());
     EXPECT_EQ(noteRow(id)->bytes("Description"), before);
+    // Nor is a text whose lines end in CR LF where the row's end in paragraphs a change.
+    note = makeNote(5, static_cast<std::int32_t>(id), "Shopping list",
+                    rtf("Tea{\\*\\crlf}\\line Milk"));
+    store->SaveNoteRow(note, writingQuery());
+    EXPECT_EQ(noteRow(id)->bytes("Description"), before);
 
     note = makeNote(5, static_cast<std::int32_t>(id), "Shopping list", rtf("Tea\\par Sugar"));
     store->SaveNoteRow(note, writingQuery());

@@ -34,6 +34,31 @@ TEST(RichTextConverter, BodiesThatDifferOnlyInFormattingHaveOneText) {
               converter.RtfToText("{\\rtf1\\ansi{\\b Shopping} {\\i\\ul list}\\par}"));
 }
 
+// A note body goes to the handheld as RTF and comes back from it as RTF: its line ends come
+// back as they went, while the text the two sides are compared by reads every CR LF as LF
+// (a lone CR stays: it ends no line the handheld shows).
+TEST(RichTextConverter, NoteBodiesKeepTheirLineEndsAndCompareWithoutThem) {
+    RichTextConverter converter;
+    const struct {
+        std::string_view text;
+        std::string_view compared;
+    } cases[] = {
+        {"a\nb", "a\nb"},
+        {"a\r\nb", "a\nb"},
+        {"a\nb\r\nc\n", "a\nb\nc\n"},
+        {"a\r\n\r\n\r\nb\r\n", "a\n\n\nb\n"},
+        {"\r\n", "\n"},
+    };
+    for (const auto& body : cases) {
+        SCOPED_TRACE(body.text);
+        const std::vector<std::uint8_t> description = converter.TextToDescription(body.text);
+        const std::string rtf = converter.DescriptionToRtf(description);
+        EXPECT_EQ(converter.DescriptionToText(converter.RtfToDescription(rtf)), body.text);
+        EXPECT_EQ(converter.RtfToText(rtf), body.compared);
+        EXPECT_EQ(converter.DescriptionToNoteText(description), body.compared);
+    }
+}
+
 TEST(RichTextConverter, StylesTheRtfNeedsAreAddedToTheSheet) {
     RichTextConverter converter;
     std::size_t before = converter.styleSheet().textStyles.size();

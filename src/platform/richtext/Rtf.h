@@ -11,10 +11,12 @@
 // reference or anchor is, on lines of its own; a field shows its result; pictures are kept
 // as opaque items. Destinations
 // that hold no document text, and those marked \* that the reader does not know, are
-// skipped.
+// skipped. A \line right after the empty group {\*\crlf} is the "\r\n" of a run, not a
+// line break, so that a text's CR LF line ends come back as they went.
 //
 // Written: a font table, a colour table and for each paragraph \pard with its alignment
-// and runs each with its full formatting, in ASCII.
+// and runs each with its full formatting, in ASCII. A line end inside a run is a \line,
+// with the {\*\crlf} mark before it when it was "\r\n".
 
 #include <cstddef>
 #include <string>

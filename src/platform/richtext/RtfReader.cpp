@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/Utf.h"
@@ -123,6 +124,7 @@ private:
     int footnotes_ = 0;
     bool cellTabPending_ = false;  // a cell ended; a tab goes before the next one's text
     bool breakPending_ = false;    // a line break goes before more text (around an aside)
+    bool crlfPending_ = false;     // {\*\crlf} came: the next \line is "\r\n" in the run
 
     Paragraph paragraph_;
     std::u16string pending_;
@@ -285,6 +287,13 @@ void Reader::handleWord(const RtfToken& token) {
 
 // Words that open a destination: true when `word` was one.
 bool Reader::handleDestination(std::string_view word, GroupState& group) {
+    if (group.optional && word == kCrLfMarker && group.destination == Destination::Text) {
+        // The mark names the \line that follows; the group itself holds nothing.
+        crlfPending_ = showing();
+        group.optional = false;
+        group.destination = Destination::Skip;
+        return true;
+    }
     if (group.optional) {
         group.optional = false;
         // Only text destinations this reader knows are read; \* asks every other to be skipped.
@@ -376,7 +385,10 @@ void Reader::handleTextWord(const RtfToken& token, GroupState& group) {
     } else if (word == "qr") {
         group.alignment = Alignment::Right;
     } else if (word == "line") {
-        if (showing()) {
+        if (std::exchange(crlfPending_, false)) {
+            emit(u'\r');
+            emit(u'\n');
+        } else if (showing()) {
             addItem(LineBreak{});
         }
     } else if (word == "tab") {
@@ -567,6 +579,7 @@ void Reader::put(char16_t unit) {
 }
 
 void Reader::emit(char16_t unit) {
+    crlfPending_ = false;  // the mark holds only for a \line that follows it at once
     if (!showing()) {
         return;
     }
@@ -610,6 +623,7 @@ void Reader::flushText() {
 }
 
 void Reader::addItem(Item item) {
+    crlfPending_ = false;
     if (!showing()) {
         return;
     }
@@ -632,6 +646,7 @@ void Reader::finishParagraph(Alignment alignment, bool evenIfEmpty) {
     flushText();
     cellTabPending_ = false;
     breakPending_ = false;
+    crlfPending_ = false;
     if (paragraph_.items.empty() && !evenIfEmpty) {
         return;
     }

@@ -20,4 +20,10 @@ bool isSkippedDestination(std::string_view word);
 // shape's instructions, for the text of a text box.
 bool isReadOptionalDestination(std::string_view word);
 
+// The word of an empty optional destination, {\*\crlf}, put just before a \line that
+// stands for a "\r\n" in the text: this reader makes that \line the two characters "\r\n"
+// of the run, where a bare \line is a line break. Readers that do not know the word skip
+// the group and see the \line alone.
+inline constexpr std::string_view kCrLfMarker = "crlf";
+
 }  // namespace richtext

@@ -4,7 +4,9 @@
 // colour table of what the runs use, \pard with an alignment for each paragraph, \plain
 // and the full formatting for each run, and only ASCII in the file (other characters as
 // \uN with a '?' for readers that do not know \u). Every paragraph ends with \par, so an
-// empty last paragraph survives a round trip.
+// empty last paragraph survives a round trip. A "\r\n" inside a run is written as
+// {\*\crlf}\line: readers that do not know the marker skip it and see the line break, and
+// this reader gives the run its "\r\n" back, so a note body keeps the line ends it had.
 
 #include <algorithm>
 #include <cstdint>
@@ -13,6 +15,7 @@
 
 #include "common/Utf.h"
 #include "platform/richtext/Rtf.h"
+#include "platform/richtext/RtfWords.h"
 
 namespace richtext {
 namespace {
@@ -144,7 +147,8 @@ void Writer::writeText(const std::string& text, bool inFontName) {
         }
         if (lineEnd) {
             if (unit == u'\r' && i + 1 < units.size() && units[i + 1] == u'\n') {
-                ++i;  // "\r\n" is one line end
+                ++i;  // "\r\n" is one line end, marked so that it reads back as "\r\n"
+                body_ += "{\\*\\" + std::string(kCrLfMarker) + "}";
             }
             body_ += "\\line ";
         } else if (unit == u'\t') {

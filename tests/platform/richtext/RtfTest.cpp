@@ -101,6 +101,12 @@ TEST(RtfReadTest, TextAndParagraphs) {
         {"{\\rtf1 one\\par two}", "one\ntwo"},
         {"{\\rtf1 one\\par\\par two}", "one\n\ntwo"},
         {"{\\rtf1 a\\line b\\tab c}", "a\nb\tc"},
+        // The CR LF mark makes the \\line right after it "\r\n", and nothing else.
+        {"{\\rtf1 a{\\*\\crlf}\\line b{\\*\\crlf}\\line}", "a\r\nb\r\n"},
+        {"{\\rtf1 a{\\*\\crlf}b\\line c}", "ab\nc"},
+        {"{\\rtf1 a{\\*\\crlf}\\par\\line b}", "a\n\nb"},
+        {"{\\rtf1 a{\\*\\crlf}{\\*\\crlf}\\line\\line b}", "a\r\n\nb"},
+        {"{\\rtf1 {\\v a{\\*\\crlf}\\line }b}", "b"},
         {"{\\rtf1 a\\page b\\sect\\sect c\\par\\page d}",
          "a\nb\nc\nd"},  // a break ends a line once
         {"{\\rtf1 a\r\nb}", "ab"},
@@ -208,7 +214,7 @@ TEST(RtfRoundTripTest, KeepsTextAndCharacterFormats) {
 
     EXPECT_EQ(savePlainText(copy),
               "plain {braces} \\ and tab\there\ncaf\xC3\xA9 \xD0\xB6 "
-              "\xF0\x9F\x98\x80maroon\na\nb\nc\nd\n");
+              "\xF0\x9F\x98\x80maroon\na\r\nb\nc\nd\n");
     ASSERT_EQ(copy.paragraphs.size(), 3u);
     EXPECT_EQ(copy.styles.paragraphStyles.at(copy.paragraphs[0].paragraphStyle).alignment,
               Alignment::Center);
