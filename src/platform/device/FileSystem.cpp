@@ -479,6 +479,13 @@ std::uint32_t replaceFile(std::u16string_view path, std::span<const std::uint8_t
         ::unlinkat(folder, temporary.c_str(), 0);
         return error;
     }
+    // A name given in another case than the file has renames it, as a second step of its
+    // own: the new bytes are in place whether or not the new case follows.
+    if (const std::optional<std::string> given = nativeName(parent.leaf);
+        exists && given && *given != found.native &&
+        ::renameat(folder, found.native.c_str(), folder, given->c_str()) != 0) {
+        return win32Error(errno);
+    }
     return 0;
 }
 

@@ -289,10 +289,12 @@ TEST_F(FileSystemTest, AReplaceKeepsTheIdentifierAndLeavesNoTemporaryFile) {
     const std::u16string path = u"\\My Documents\\Plan.pwi";
     ASSERT_EQ(device::replaceFile(path, bytesOf("first")), 0u);
     const std::uint32_t id = objectId(path);
+    // A name given in another case renames the file (a note retitled by case); the folder
+    // keeps its own.
     ASSERT_EQ(device::replaceFile(u"\\my documents\\PLAN.pwi", bytesOf("second, longer")), 0u);
     EXPECT_EQ(objectId(path), id);
-    EXPECT_EQ(readHostFile(fsRoot() / "My Documents" / "Plan.pwi"), "second, longer");
-    EXPECT_EQ(search(u"\\My Documents\\*"), std::vector<std::u16string>{u"Plan.pwi"});
+    EXPECT_EQ(readHostFile(fsRoot() / "My Documents" / "PLAN.pwi"), "second, longer");
+    EXPECT_EQ(search(u"\\My Documents\\*"), std::vector<std::u16string>{u"PLAN.pwi"});
     EXPECT_EQ(std::distance(fs::directory_iterator(fsRoot() / "My Documents"), {}), 1);
     EXPECT_EQ(device::replaceFile(u"\\My Documents\\a:b", bytesOf("x")),
               common::ERROR_INVALID_NAME);
