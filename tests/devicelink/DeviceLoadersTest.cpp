@@ -160,7 +160,8 @@ protected:
         forgetReports();
         switch (kind) {
             case RecordKind::Contacts:
-                return outcomeOf(LoadDeviceContacts(link, xml, progress(), ignoreFields), reporting);
+                return outcomeOf(LoadDeviceContacts(link, xml, progress(), ignoreFields),
+                                 reporting);
             case RecordKind::Tasks:
                 return outcomeOf(LoadDeviceTasks(link, xml, progress()), reporting);
             case RecordKind::Appointments:
@@ -312,7 +313,6 @@ TEST_F(DeviceLoadersTest, ItemRepliesWithoutARecordAreNotRead) {
     }
 }
 
-
 // An item deleted on the handheld between the list and its read comes back as a bare record
 // element: it is an item not read (its pair kept), never a record without a name.
 TEST_F(DeviceLoadersTest, AnItemGoneSinceTheListIsNotReadForEveryKind) {
@@ -325,9 +325,9 @@ TEST_F(DeviceLoadersTest, AnItemGoneSinceTheListIsNotReadForEveryKind) {
 
         EXPECT_EQ(load(kind.kind), (Titles{"one"})) << kind.label;
         EXPECT_EQ(unread, std::vector<common::Oid>{2}) << kind.label;
-        EXPECT_EQ(reporting.log, std::vector<std::string>{"Could not read " +
-                                                          std::string(kindLabel(kind.kind)) +
-                                                          " item 2: it is no longer on the device"});
+        EXPECT_EQ(reporting.log,
+                  std::vector<std::string>{"Could not read " + std::string(kindLabel(kind.kind)) +
+                                           " item 2: it is no longer on the device"});
     }
 }
 
@@ -342,8 +342,9 @@ TEST_F(DeviceLoadersTest, AFailedReadIsReportedAndSkippedForEveryKind) {
         forgetReports();
 
         EXPECT_EQ(load(kind.kind), (Titles{"one", "three"})) << kind.label;
-        EXPECT_EQ(reporting.log, std::vector<std::string>{"Could not read " + std::string(kindLabel(kind.kind)) +
-                                                          " item 2: Unspecified error"});
+        EXPECT_EQ(reporting.log,
+                  std::vector<std::string>{"Could not read " + std::string(kindLabel(kind.kind)) +
+                                           " item 2: Unspecified error"});
         EXPECT_EQ(reporting.barPositions, (std::vector<int>{0, 66})) << kind.label;
     }
     EXPECT_EQ(unread, std::vector<common::Oid>{2});

@@ -127,6 +127,26 @@ TEST_P(PersonTest, AHandheldCopyIsNotWrittenOverARowChangedSinceTheRead) {
     EXPECT_TRUE(hasLabel(kind->deviceLabels(world), "Gamma device"));
 }
 
+// The same on the handheld: an item the person edits there after the run read it is not
+// written over; the record counts as not synchronized and the item keeps the edit.
+TEST_P(PersonTest, AnItemEditedOnTheHandheldSinceTheReadIsNotWrittenOver) {
+    const auto [id, oid] = pairedRecord("Eta");
+    editInOrganizer(id, "Eta 2");
+    const HeldRunResult run =
+        syncHeld(world, options("1"), HeldRunOptions::at(writingToDevice(), [&] {
+                     kind->editOnDevice(world, oid, "Eta device");
+                 }));
+    ASSERT_TRUE(run.held) << run.result.out;
+    EXPECT_EQ(run.result.exitStatus, 1) << run.result.out;
+    EXPECT_NE(run.result.out.find("the device's item has changed since it was read"),
+              std::string::npos)
+        << run.result.out;
+    EXPECT_EQ(run.result.outLines().back(), "1 item was not synchronized");
+    EXPECT_TRUE(hasLabel(kind->deviceLabels(world), "Eta device"));
+    EXPECT_FALSE(hasLabel(kind->deviceLabels(world), "Eta 2"));
+    EXPECT_EQ(kind->organizerLabels(world).at(id), "Eta 2");
+}
+
 // A row deleted while the run goes on is not written again, whether the run was about to
 // write the handheld's copy over it or to send it.
 TEST_P(PersonTest, ARowDeletedDuringTheRunIsNotWrittenAgain) {
@@ -211,8 +231,7 @@ TEST(PersonDiskTest, AFullDiskEndsTheRunWithTheLastLineThatSaysSo) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "Not synchronized at all: Tasks, Contacts") << run.result.out;
     // The engine's own words for the write it could not make.
-    EXPECT_NE(run.result.err.find("[QY Pocket PC Sync] disk"), std::string::npos)
-        << run.result.err;
+    EXPECT_NE(run.result.err.find("[QY Pocket PC Sync] disk"), std::string::npos) << run.result.err;
 
     const ChildResult freed = world.sync({"--kinds", "tasks", "--direction", "0"});
     EXPECT_EQ(freed.exitStatus, 0) << world.lastRunText();
