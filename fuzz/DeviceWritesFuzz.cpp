@@ -196,7 +196,11 @@ void checkReadHash(const Kind& kind, const Stored& stored) {
     const std::uint64_t asRead = itemMarkupHash(stored.document);
     Call refused = call(kind.write, withHash(asRead ^ 1));
     Call unchanged = call(kind.read, common::formatOid(stored.oid));
-    if (refused.status != common::E_ITEM_CHANGED || !refused.reply.empty() ||
+    // A refused write answers no OID: nothing, or the OID 0 the contact write answers for
+    // every write it did not store.
+    const bool noOid = refused.reply.empty() ||
+                       refused.reply == std::vector<std::uint8_t>(4, std::uint8_t{0});
+    if (refused.status != common::E_ITEM_CHANGED || !noOid ||
         common::decodeWireText(unchanged.reply) != stored.document) {
         std::abort();
     }
