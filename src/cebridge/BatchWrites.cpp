@@ -88,13 +88,7 @@ common::HRESULT writeBatch(int folderId, const char16_t* elementName, DWORD cbIn
     if (common::FAILED(status)) {
         return status;
     }
-    // The library's logon outlives the call: a group that an exception leaves open is rolled
-    // back here, or every later call would write into a transaction never committed. After a
-    // commit there is no group left to abort.
-    struct AbortUnlessCommitted {
-        const poom::Items& items;
-        ~AbortUnlessCommitted() { items.AbortGroup(); }
-    } abortUnlessCommitted{items};
+    AbortGroupUnlessCommitted abortUnlessCommitted{items};
     CXMLMgr& xml = xmlManager();
     std::vector<std::uint8_t> results;
     for (XMLNode element : *elements) {

@@ -278,12 +278,7 @@ common::HRESULT inOneTransaction(const poom::Items& items,
     if (common::FAILED(status)) {
         return status;
     }
-    // Rolled back unless committed, an exception included: the library's logon outlives the
-    // call, and a transaction left open would take every later write.
-    struct AbortUnlessCommitted {
-        const poom::Items& items;
-        ~AbortUnlessCommitted() { items.AbortGroup(); }
-    } abortUnlessCommitted{items};
+    AbortGroupUnlessCommitted abortUnlessCommitted{items};
     status = write();
     if (common::FAILED(status)) {
         return status;

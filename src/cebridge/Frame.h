@@ -95,6 +95,14 @@ std::optional<std::uint64_t> readHashOf(const CXMLMgr& xml, XMLNode element);
 bool isAsRead(std::uint64_t expected, std::optional<poom::PimItem>& item, const char16_t* rootName,
               const std::function<void(poom::PimItem&, XMLNode)>& writeChildren);
 
+// Rolls back the store group begun on `items` when the scope ends without its commit, an
+// exception included: the library's logon outlives the call, and a group left open would take
+// every later write. After a commit there is no group left to abort.
+struct AbortGroupUnlessCommitted {
+    const poom::Items& items;
+    ~AbortGroupUnlessCommitted() { items.AbortGroup(); }
+};
+
 // Runs `write` in one store transaction of `items`, so that what it checks is what it
 // overwrites: a failing status rolls back whatever it did, a success is committed (and a
 // commit that fails answers its status).

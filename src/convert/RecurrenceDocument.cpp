@@ -66,22 +66,6 @@ DateTime atTimeOfDay(DateTime day, double time) {
     return day < 0 ? day - time : day + time;
 }
 
-void copyPattern(const xRecurrentObject& from, xRecurrentObject& to) {
-    to.repeatCode = from.repeatCode;
-    to.interval = from.interval;
-    to.repeatCount = from.repeatCount;
-    to.patternStart = from.patternStart;
-    to.patternEnd = from.patternEnd;
-    to.startTime = from.startTime;
-    to.endTime = from.endTime;
-    to.endType = from.endType;
-    to.weekDays = from.weekDays;
-    to.dayOfMonth = from.dayOfMonth;
-    to.monthOfYear = from.monthOfYear;
-    to.weekNumber = from.weekNumber;
-    to.dayOfWeek = from.dayOfWeek;
-}
-
 // The handheld's day-of-week mask for a code that writes one.
 std::int32_t daysMaskOf(const RepeatCode& code, const xRecurrentObject& record) {
     switch (code.days) {
@@ -334,6 +318,22 @@ void readRecurrenceOf(CXMLMgr& xml, XMLNode element, Record& record) {
 }
 
 }  // namespace
+
+void copyPattern(const xRecurrentObject& from, xRecurrentObject& to) {
+    to.repeatCode = from.repeatCode;
+    to.interval = from.interval;
+    to.repeatCount = from.repeatCount;
+    to.patternStart = from.patternStart;
+    to.patternEnd = from.patternEnd;
+    to.startTime = from.startTime;
+    to.endTime = from.endTime;
+    to.endType = from.endType;
+    to.weekDays = from.weekDays;
+    to.dayOfMonth = from.dayOfMonth;
+    to.monthOfYear = from.monthOfYear;
+    to.weekNumber = from.weekNumber;
+    to.dayOfWeek = from.dayOfWeek;
+}
 
 void writeRecurrence(CXMLMgr& xml, xTaskData& task, XMLNode element) {
     writeRecurrenceOf(xml, task, element);

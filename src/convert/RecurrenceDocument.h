@@ -28,6 +28,10 @@ void writeRecurrence(CXMLMgr& xml, xAppointmentData& appointment, XMLNode elemen
 void readRecurrence(CXMLMgr& xml, XMLNode element, xTaskData& task);
 void readRecurrence(CXMLMgr& xml, XMLNode element, xAppointmentData& appointment);
 
+// Copies the pattern (repeat code to day of week) of `from` onto `to`: records own their
+// exceptions and cannot be copied whole.
+void copyPattern(const xRecurrentObject& from, xRecurrentObject& to);
+
 // The mask of the days marked '1' in the seven-character week-day text (Sunday first).
 std::int32_t weekDaysMask(std::string_view weekDays);
 // The seven-character week-day text of a mask.

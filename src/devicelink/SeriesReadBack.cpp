@@ -30,30 +30,19 @@ bool sameDay(DateTime a, DateTime b) {
     return std::trunc(a) == std::trunc(b);
 }
 
-void copyPattern(const xRecurrentObject& from, xRecurrentObject& to) {
+// The pattern and what an exception entry says of itself.
+void copyRecurrence(const xRecurrentObject& from, xRecurrentObject& to) {
+    copyPattern(from, to);
     to.isRecurring = from.isRecurring;
     to.hasExceptions = from.hasExceptions;
     to.isDeletedOccurrence = from.isDeletedOccurrence;
     to.ownerId = from.ownerId;
     to.recurrenceIndex = from.recurrenceIndex;
     to.originalDate = from.originalDate;
-    to.repeatCode = from.repeatCode;
-    to.interval = from.interval;
-    to.repeatCount = from.repeatCount;
-    to.patternStart = from.patternStart;
-    to.patternEnd = from.patternEnd;
-    to.startTime = from.startTime;
-    to.endTime = from.endTime;
-    to.endType = from.endType;
-    to.weekDays = from.weekDays;
-    to.dayOfMonth = from.dayOfMonth;
-    to.monthOfYear = from.monthOfYear;
-    to.weekNumber = from.weekNumber;
-    to.dayOfWeek = from.dayOfWeek;
 }
 
 void copyAppointmentValues(const xAppointmentData& from, xAppointmentData& to) {
-    copyPattern(from, to);
+    copyRecurrence(from, to);
     to.oid = from.oid;
     to.recId = from.recId;
     to.asRead = from.asRead;
@@ -84,7 +73,7 @@ xAppointmentData copyOf(const xAppointmentData& appointment) {
 
 xTaskData copyOf(const xTaskData& task) {
     xTaskData copy;
-    copyPattern(task, copy);
+    copyRecurrence(task, copy);
     copy.oid = task.oid;
     copy.recId = task.recId;
     copy.asRead = task.asRead;

@@ -123,7 +123,8 @@ public:
         if (outbound) {
             chooseOutbound();
         }
-        leaveOutFailedComparisons();
+        // A comparison that failed takes its two records out of this run.
+        dropFailed();
         storeEquivalentPairs();
         if (inbound) {
             writeInbound(label);
@@ -151,8 +152,8 @@ private:
             same = kind_.equivalent(*organizerRecord, *deviceItem);
         } catch (const common::ConversionError& error) {
             // Neither can be compared, so neither is written nor deleted in this run.
-            fail(organizerRecord, "organizer", error.what());
-            fail(deviceItem, "device", error.what());
+            fail(organizerRecord, PassSide::Organizer, error.what());
+            fail(deviceItem, PassSide::Device, error.what());
             return false;
         }
         if (!same) {
@@ -301,7 +302,7 @@ private:
         // of it is sent.
         for (Record* record : outbound_) {
             if (std::optional<std::string> why = kind_.whyCannotSend(*record)) {
-                fail(record, "organizer", *why);
+                fail(record, PassSide::Organizer, *why);
             }
         }
         dropFailed();
@@ -417,24 +418,23 @@ private:
     void setAsideWhatCannotTravel() {
         for (Record* item : device_) {
             if (std::optional<std::string> why = kind_.whyCannotTravel(*item)) {
-                fail(item, "device", *why);
+                fail(item, PassSide::Device, *why);
             }
         }
         for (Record* record : organizer_) {
             if (std::optional<std::string> why = kind_.whyCannotTravel(*record)) {
-                fail(record, "organizer", *why);
+                fail(record, PassSide::Organizer, *why);
             }
         }
         dropFailed();
     }
 
-    // `side` is "device" for a handheld item, "organizer" for an organizer record.
-    void fail(Record* record, std::string_view side, std::string_view why) {
+    void fail(Record* record, PassSide side, std::string_view why) {
         if (!failed_.insert(record).second) {
             return;
         }
         ++context_.failures.items;
-        const bool onDevice = side == "device";
+        const bool onDevice = side == PassSide::Device;
         context_.reporter.log.appendLine(
             "Could not synchronize " + std::string(kindLabel(kind_.kind())) +
             (onDevice ? " item " + std::to_string(record->oid)
@@ -473,9 +473,6 @@ private:
         std::erase_if(outbound_, failedRecord);
         std::erase_if(equivalentPairs_, [&](const auto& pair) { return failedRecord(pair.first); });
     }
-
-    // A comparison that failed takes its two records out of this run.
-    void leaveOutFailedComparisons() { dropFailed(); }
 
     // A kind deletes only when it read every item of both sides and set none aside: an item
     // it could not read or compare may be the very counterpart of what it would delete.
