@@ -1,57 +1,58 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <type_traits>
+
+#include "cebridge/xml/XMLMgr.h"
+#include "common/Utf.h"
+#include "convert/AppointmentDocument.h"
 #include "convert/Records.h"
+#include "convert/TaskDocument.h"
+#include "convert/Travel.h"
 
 namespace {
 
-void expectZeroBase(const xRecurrentObject& r) {
-    EXPECT_EQ(r.isRecurring, 0);
-    EXPECT_FALSE(r.hasExceptions);
-    EXPECT_TRUE(r.exceptions.empty());
-    EXPECT_FALSE(r.isDeletedOccurrence);
-    EXPECT_EQ(r.ownerId | r.recurrenceIndex | r.interval | r.repeatCount, 0);
-    EXPECT_EQ(repeatCodeOf(r), "");  // empty, not "0": readers set "0" themselves
-    EXPECT_EQ(r.patternStart + r.patternEnd + r.startTime + r.endTime, 0.0);
-    EXPECT_EQ(r.endType, '\0');
-    EXPECT_EQ(weekDaysOf(r), std::string_view("\0\0\0\0\0\0\0", 7));
-    EXPECT_EQ(r.dayOfMonth | r.monthOfYear | r.weekNumber | r.dayOfWeek, 0);
+// A record a reader starts from, given only a title, must be an ordinary one-off item: one
+// that may travel, that its document writes without a series, and that comes back from its
+// document still without one. A member whose starting value meant something (a series type,
+// a date outside the handheld's years, an end type) would turn every new item into an odd one.
+template <typename Record>
+void expectFreshRecordTravels(const char* kind) {
+    Record record;
+    EXPECT_EQ(whyCannotTravel(record), std::nullopt) << kind;
 }
 
-TEST(Records, NewRecordsAreAllZero) {
+TEST(Records, AFreshRecordIsAOneOffThatTravels) {
+    expectFreshRecordTravels<xTaskData>("task");
+    expectFreshRecordTravels<xAppointmentData>("appointment");
+    expectFreshRecordTravels<xAddrBookData>("contact");
+    expectFreshRecordTravels<xNoteData>("note");
+
+    CXMLMgr xml;
+    auto roundTrip = [&xml](const char16_t* rootName, auto& record, auto write, auto read) {
+        xml.CreateDocument();
+        xml.CreateRoot(rootName, nullptr);
+        write(xml, record, xml.GetRoot());
+        const std::u16string markup = xml.GetXml(xml.GetRoot());
+        EXPECT_EQ(markup.find(u"Recurrence"), std::u16string::npos) << common::utf16ToUtf8(markup);
+        std::remove_reference_t<decltype(record)> back;
+        EXPECT_TRUE(xml.LoadXml(markup));
+        read(xml, xml.GetFirstChild(xml.GetDocument()), back);
+        EXPECT_EQ(back.isRecurring, 0) << common::utf16ToUtf8(markup);
+        EXPECT_TRUE(back.exceptions.empty());
+        EXPECT_EQ(back.title, record.title);
+    };
     xTaskData task;
-    expectZeroBase(task);
-    EXPECT_EQ(task.oid | task.recId | task.completion | task.remindLead | task.notesLength, 0);
-    EXPECT_EQ(task.priority, 0);
-    EXPECT_FALSE(task.remind);
-    EXPECT_TRUE(task.title.empty());
-    EXPECT_EQ(task.startDate + task.dueDate + task.completedDate + task.reminderTime, 0.0);
-    EXPECT_FALSE(task.notes.has_value());
-
+    task.title = "Water the plants";
+    roundTrip(u"task", task, writeTaskDocument, readTaskDocument);
     xAppointmentData appointment;
-    expectZeroBase(appointment);
-    EXPECT_EQ(appointment.oid | appointment.recId | appointment.remindBefore |
-                  appointment.remindUnit | appointment.notesLength,
-              0);
-    EXPECT_FALSE(appointment.allDay || appointment.reminderSet);
-    EXPECT_EQ(appointment.start + appointment.end + appointment.reminderTime, 0.0);
-    EXPECT_FALSE(appointment.notes.has_value());
+    appointment.title = "Dentist";
+    roundTrip(u"appointment", appointment, writeAppointmentDocument, readAppointmentDocument);
 
-    xAddrBookData contact;
-    EXPECT_EQ(contact.oid | contact.recId | contact.notesLength, 0);
-    EXPECT_TRUE(contact.name.empty());
-    EXPECT_EQ(contact.birthday, 0.0);
-    EXPECT_FALSE(contact.notes.has_value());
-    EXPECT_TRUE(contact.fields.empty());
-
-    xAddrBookField field;
-    EXPECT_EQ(field.ownerId | field.rno | field.fieldType | field.fieldId, 0);
-    EXPECT_TRUE(field.fieldName.empty() && field.stringValue.empty() && field.memoValue.empty());
-    EXPECT_EQ(field.dateValue, 0.0);
-
-    xNoteData note;
-    EXPECT_EQ(note.oid | note.recId | note.contentLength, 0);
-    EXPECT_TRUE(note.title.empty());
-    EXPECT_FALSE(note.content.has_value());
+    // The repeat code of a fresh record is empty, not "0": each reader sets "0" itself for a
+    // one-off it read.
+    EXPECT_EQ(repeatCodeOf(task), "");
 }
 
 TEST(Records, FixedWidthPatternMembers) {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "KindDrivers.h"
+#include "NeverAskedPrompt.h"
 #include "SyncWorld.h"
 #include "organizerdb/FieldMap.h"
-#include "organizerdb/PasswordPrompt.h"
 #include "platform/win/Reporting.h"
 #include "sync/SyncEngine.h"
 
@@ -39,14 +39,6 @@ inline void PrintTo(RunResult result, std::ostream* out) {
 
 namespace e2e {
 namespace {
-
-class NeverAskedPrompt final : public PasswordPrompt {
-public:
-    std::string AskPassword(bool) override {
-        ADD_FAILURE() << "the password was asked for";
-        return {};
-    }
-};
 
 // The window's message loop during a run: the person presses "Synchronize" again.
 class ImpatientPump final : public win::MessagePump {

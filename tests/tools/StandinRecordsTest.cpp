@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "NeverAskedPrompt.h"
 #include "StandinDatabase.h"
 #include "StandinSession.h"
 #include "common/Clock.h"
@@ -17,7 +18,6 @@
 #include "organizerdb/FieldMap.h"
 #include "organizerdb/NotesStore.h"
 #include "organizerdb/OrganizerDatabase.h"
-#include "organizerdb/PasswordPrompt.h"
 #include "organizerdb/RichTextConverter.h"
 #include "organizerdb/TasksStore.h"
 #include "platform/db/Connection.h"
@@ -31,14 +31,6 @@ using common::DateTime;
 DateTime at(int year, int month, int day, int hour = 0, int minute = 0) {
     return common::encodeDateTime({year, month, day, hour, minute, 0, 0});
 }
-
-class NeverAskedPrompt final : public PasswordPrompt {
-public:
-    std::string AskPassword(bool) override {
-        ADD_FAILURE() << "the password prompt was shown";
-        return {};
-    }
-};
 
 class StandinRecordsTest : public ::testing::Test {
 protected:

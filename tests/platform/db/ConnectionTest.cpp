@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -301,12 +302,21 @@ TEST(Connection, AWriteWaitsOutAShortLockOfAnotherProgram) {
     Connection connection;
     connection.setConnectionText(connectionText(file));
     connection.open();
-    std::thread holder([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    // The other program keeps its lock for a moment after our write has begun, as the
+    // organizer does while it saves a record: the span is the fault, not a wait for an event.
+    std::promise<void> writing;
+    std::thread holder([&other, begun = writing.get_future()] {
+        begun.wait();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         other.execute("commit");
     });
+    writing.set_value();
     EXPECT_NO_THROW(connection.execute("insert into notes(title) values ('ours')"));
     holder.join();
+    db::Query both(connection);
+    both.setText("select count(*) as n from notes where title in ('ours', 'theirs')");
+    both.open();
+    EXPECT_EQ(both.integer("n"), 2);
     EXPECT_EQ(firstTitle(connection), "kept");
 }
 

@@ -146,7 +146,10 @@ TEST_F(EndToEnd, OnlyInstalledLibrariesAreLoaded) {
 }
 
 TEST_F(EndToEnd, AHostThatDiesMidCallFailsTheCallAtOnce) {
+    const std::filesystem::path mark = temp_ / "sleeping";
+    ::setenv("RAPI_TEST_SLEEP_MARK", mark.c_str(), 1);
     startHost();
+    ::unsetenv("RAPI_TEST_SLEEP_MARK");
     std::uint32_t minute = 60000;
     std::vector<std::uint8_t> input(4);
     std::memcpy(input.data(), &minute, 4);
@@ -155,7 +158,12 @@ TEST_F(EndToEnd, AHostThatDiesMidCallFailsTheCallAtOnce) {
     std::thread([pending, input] {
         pending->set_value(invoke(kLibrary, u"Sleep", input).status);
     }).detach();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The host dies only once the call is under way in it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!std::filesystem::exists(mark) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(std::filesystem::exists(mark)) << "the call never reached the host";
     host_->kill(SIGKILL);
     ASSERT_EQ(result.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_EQ(result.get(), kLost);

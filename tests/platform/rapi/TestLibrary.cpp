@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 
 #include "common/Status.h"
@@ -43,12 +45,17 @@ EXPORT HRESULT WriteOid(std::uint32_t, std::uint8_t*, std::uint32_t* pcbOutput,
     return common::S_OK;
 }
 
-// Sleeps for the number of milliseconds in its four input bytes, then replies nothing.
+// Sleeps for the number of milliseconds in its four input bytes, then replies nothing. With
+// RAPI_TEST_SLEEP_MARK set, it first writes that file.
 EXPORT HRESULT Sleep(std::uint32_t cbInput, std::uint8_t* pInput, std::uint32_t* pcbOutput,
                      std::uint8_t** ppOutput, void*) {
     std::uint32_t milliseconds = 0;
     if (cbInput == sizeof milliseconds) {
         std::memcpy(&milliseconds, pInput, sizeof milliseconds);
+    }
+    // A test that must act while a call is under way waits for this mark, not for a while.
+    if (const char* mark = std::getenv("RAPI_TEST_SLEEP_MARK")) {
+        std::ofstream(mark) << milliseconds;
     }
     ::usleep(milliseconds * 1000);
     *pcbOutput = 0;
