@@ -51,6 +51,7 @@ protected:
         CeRapiUninit();
         host_.reset();
         ::unsetenv("DESKBRIDGE_DEVICE");
+        ::unsetenv("DESKBRIDGE_DEVICE_TIMEOUT");
     }
 
     std::filesystem::path root() const { return temp_ / "handheld"; }
@@ -216,9 +217,10 @@ TEST_F(EndToEnd, TheHostOutlivesDesktopsThatMisbehave) {
 }
 
 TEST_F(EndToEnd, AFunctionThatThrowsFailsAloneAndAStoppedHostTimesOut) {
+    // The limit is read when the desktop connects, and it connects twice below: the stopped
+    // host must time out in one second too, not in the default minute.
     ::setenv("DESKBRIDGE_DEVICE_TIMEOUT", "1", 1);
     startHost();
-    ::unsetenv("DESKBRIDGE_DEVICE_TIMEOUT");
     EXPECT_EQ(invoke(kLibrary, u"Throw", {}).status, common::E_FAIL);
     EXPECT_EQ(invoke(kLibrary, u"Echo", wire(u"1")).reply, wire(u"1"));
 
