@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "common/ExportNames.h"
 #include "common/Status.h"
 
 #define CEBRIDGE_EXPORT extern "C" __attribute__((visibility("default")))
@@ -44,27 +45,7 @@ common::HRESULT guardExport(const char* name, ExportBody body, DWORD cbInput, BY
     }                                                                                         \
     static CEBRIDGE_SIGNATURE(name##Body)
 
-// The seventeen, once: X(name) for each.
-#define CEBRIDGE_SINGLE_EXPORT_NAMES(X)                                                   \
-    X(ReadContactOidsList) X(ReadContactByOid) X(WriteContact) X(DeleteContactByOid)       \
-    X(ReadTaskOidsList) X(ReadTaskByOid) X(WriteTask) X(DeleteTaskByOid)                   \
-    X(ReadAppOidsList) X(ReadAppByOid) X(WriteApp) X(DeleteAppByOid)                       \
-    X(SetNotesPath) X(ReadNotesOidList) X(ReadNoteByOid) X(WriteNote) X(DeleteNoteByOid)
-
-// The batch reads (BatchReads.cpp): the input is the OIDs as text joined by commas, the
-// reply one "root" document of the record elements the single reads give, in input order.
-#define CEBRIDGE_BATCH_EXPORT_NAMES(X) \
-    X(ReadContactsByOids) X(ReadTasksByOids) X(ReadAppsByOids) X(ReadNotesByOids)
-
-// The batch writes (BatchWrites.cpp): the input is one "root" document of the record elements
-// the single writes take, the reply a status and an OID per record handled
-// (BatchWriteResults.h). WriteTasks also deletes, per element, the task its "Oid" names first.
-#define CEBRIDGE_BATCH_WRITE_EXPORT_NAMES(X) X(WriteContacts) X(WriteTasks) X(WriteApps)
-
-// Every export of the library.
-#define CEBRIDGE_EXPORT_NAMES(X) \
-    CEBRIDGE_SINGLE_EXPORT_NAMES(X) CEBRIDGE_BATCH_EXPORT_NAMES(X) CEBRIDGE_BATCH_WRITE_EXPORT_NAMES(X)
-
+// Every export, from the one list the desktop calls them by (common/ExportNames.h).
 #define CEBRIDGE_DECLARE(name) CEBRIDGE_EXPORT CEBRIDGE_SIGNATURE(name);
 CEBRIDGE_EXPORT_NAMES(CEBRIDGE_DECLARE)
 #undef CEBRIDGE_DECLARE

@@ -1,23 +1,26 @@
 #include "cli/Arguments.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 namespace {
 
 constexpr std::string_view kPasswordPrefix = "/pass=";
 
+// The words of every kind, in the order of a run: "notes, tasks, calendar, contacts".
+std::string kindWords() {
+    std::string words;
+    for (RecordKind kind : kStageOrder) {
+        words += (words.empty() ? "" : ", ") + std::string(kindEntry(kind).word);
+    }
+    return words;
+}
+
 RecordKind kindNamed(std::string_view name) {
-    if (name == "notes")
-        return RecordKind::Notes;
-    if (name == "tasks")
-        return RecordKind::Tasks;
-    if (name == "calendar")
-        return RecordKind::Appointments;
-    if (name == "contacts")
-        return RecordKind::Contacts;
-    throw UsageError("unknown kind '" + std::string(name) +
-                     "' (use notes, tasks, calendar, contacts)");
+    if (const KindEntry* entry = kindOfWord(name))
+        return entry->kind;
+    throw UsageError("unknown kind '" + std::string(name) + "' (use " + kindWords() + ")");
 }
 
 std::vector<RecordKind> kindList(std::string_view text) {
@@ -49,10 +52,9 @@ SyncOptions Arguments::applyTo(SyncOptions saved) const {
         auto chosen = [&](RecordKind kind) {
             return std::find(kinds->begin(), kinds->end(), kind) != kinds->end();
         };
-        saved.syncNotes = chosen(RecordKind::Notes);
-        saved.syncTasks = chosen(RecordKind::Tasks);
-        saved.syncCalendar = chosen(RecordKind::Appointments);
-        saved.syncContacts = chosen(RecordKind::Contacts);
+        for (const KindEntry& entry : kKindTable) {
+            saved.*entry.chosen = chosen(entry.kind);
+        }
     }
     if (direction)
         saved.direction = *direction;

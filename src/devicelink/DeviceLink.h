@@ -22,6 +22,11 @@ struct DeviceReply {
     bool succeeded() const { return status == common::S_OK; }
 };
 
+// What the call of an export answers when the handheld's library does not have it: an older
+// library without the batch reads and writes. The callers then fall back to the single calls.
+inline constexpr common::HRESULT kNoSuchExport =
+    common::HRESULT_FROM_WIN32(common::ERROR_PROC_NOT_FOUND);
+
 class DeviceLink {
 public:
     // Where the device library is looked for until a handheld's registry names its folder.

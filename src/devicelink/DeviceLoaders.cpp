@@ -9,6 +9,7 @@
 #include "cebridge/xml/ItemHash.h"
 #include "common/ConversionError.h"
 #include "common/ExchangeNames.h"
+#include "common/ExportNames.h"
 #include "common/Number.h"
 #include "common/OneLine.h"
 #include "common/Utf.h"
@@ -20,30 +21,9 @@
 
 namespace {
 
-// The exports that list and read one kind's items: one at a time, or many in one call.
-struct KindExports {
-    RecordKind kind;
-    std::u16string_view list;
-    std::u16string_view read;
-    std::u16string_view readMany;
-};
-constexpr KindExports kContactExports{RecordKind::Contacts, u"ReadContactOidsList",
-                                      u"ReadContactByOid", u"ReadContactsByOids"};
-constexpr KindExports kTaskExports{RecordKind::Tasks, u"ReadTaskOidsList", u"ReadTaskByOid",
-                                   u"ReadTasksByOids"};
-constexpr KindExports kAppointmentExports{RecordKind::Appointments, u"ReadAppOidsList",
-                                          u"ReadAppByOid", u"ReadAppsByOids"};
-constexpr KindExports kNoteExports{RecordKind::Notes, u"ReadNotesOidList", u"ReadNoteByOid",
-                                   u"ReadNotesByOids"};
-
 // The most OIDs one batch read asks for: their text stays a few tens of kilobytes, and the
 // handheld answers as many of them as its reply holds.
 constexpr std::size_t kBatchOids = 2000;
-
-// What a handheld whose device library has no batch reads answers for one.
-constexpr common::HRESULT kNoSuchExport = common::HRESULT_FROM_WIN32(common::ERROR_PROC_NOT_FOUND);
-
-constexpr std::u16string_view kSetNotesPath = u"SetNotesPath";
 
 std::u16string replyText(const DeviceReply& reply) {
     return common::decodeWireText(reply.bytes);
@@ -62,25 +42,6 @@ XMLNode nextInDocument(const CXMLMgr& xml, XMLNode current, XMLNode top) {
         current = xml.GetParent(current);
     }
     return XMLNode();
-}
-
-// The texts of every "Oid" element of a list reply, in document order and at any depth.
-// They are taken out before the first item is read, because reading an item replaces the
-// manager's one document. A reply that is not a document has none.
-std::vector<std::u16string> oidTexts(CXMLMgr& xml, const DeviceReply& listReply) {
-    std::vector<std::u16string> texts;
-    xml.LoadXml(replyText(listReply));
-    const XMLNode document = xml.GetDocument();
-    if (!document) {
-        return texts;
-    }
-    for (XMLNode node = nextInDocument(xml, document, document); node;
-         node = nextInDocument(xml, node, document)) {
-        if (xml.IsElement(node) && xml.GetNodeName(node) == xmlname::Oid) {
-            texts.push_back(xml.GetElementText(node));
-        }
-    }
-    return texts;
 }
 
 // Where a reader finds the record element in an item's reply: the document's first node for
@@ -127,21 +88,22 @@ bool isListedOidText(const std::u16string& oid) {
 template <typename Record>
 class ItemsLoad {
 public:
-    ItemsLoad(DeviceLink& link, CXMLMgr& xml, LoadProgress& progress, const KindExports& exports,
+    ItemsLoad(DeviceLink& link, CXMLMgr& xml, LoadProgress& progress, RecordKind kind,
               RecordElementOf recordElement, const Reader<Record>& reader,
-              std::vector<std::u16string> oids)
+              const DeviceReply& listReply)
         : link_(link),
           xml_(xml),
           progress_(progress),
-          exports_(exports),
+          exports_(kindEntry(kind).exports),
           recordElement_(recordElement),
           reader_(reader),
-          oids_(std::move(oids)),
-          itemName_("Could not read " + std::string(kindLabel(exports.kind)) + " item ") {}
+          itemName_("Could not read " + std::string(kindLabel(kind)) + " item ") {
+        listOids(listReply);
+    }
 
     DeviceItems<Record> run() {
         while (position_ < oids_.size()) {
-            if (!batches_ || !isListedOidText(oids_[position_]) || readBatch() == 0) {
+            if (!batches_ || !isListedOidText(oid(position_)) || readBatch() == 0) {
                 readOne();
             }
         }
@@ -149,16 +111,39 @@ public:
     }
 
 private:
+    // Every "Oid" element of the list reply, in document order and at any depth. The list
+    // keeps a document of its own, so that its OIDs are read from it while the items load
+    // through the run's manager. A reply that is not a document has none.
+    void listOids(const DeviceReply& listReply) {
+        list_.LoadXml(replyText(listReply));
+        const XMLNode document = list_.GetDocument();
+        if (!document) {
+            return;
+        }
+        for (XMLNode node = nextInDocument(list_, document, document); node;
+             node = nextInDocument(list_, node, document)) {
+            if (list_.IsElement(node) && list_.GetNodeName(node) == xmlname::Oid) {
+                oids_.push_back(node);
+            }
+        }
+    }
+
+    // The text of the listed OID at `at`.
+    std::u16string oid(std::size_t at) const { return list_.GetElementText(oids_[at]); }
+
     // Reads the items from position_ on through one batch; how many its reply held.
     std::size_t readBatch() {
         std::u16string input;
         std::size_t asked = 0;
-        for (std::size_t at = position_;
-             at < oids_.size() && asked < kBatchOids && isListedOidText(oids_[at]); ++at, ++asked) {
+        for (std::size_t at = position_; at < oids_.size() && asked < kBatchOids; ++at, ++asked) {
+            const std::u16string text = oid(at);
+            if (!isListedOidText(text)) {
+                break;
+            }
             if (asked > 0) {
                 input += u',';
             }
-            input += oids_[at];
+            input += text;
         }
         DeviceReply reply = link_.InvokeDevice(exports_.readMany, input);
         if (reply.status == kNoSuchExport) {
@@ -181,7 +166,7 @@ private:
     }
 
     void readOne() {
-        DeviceReply reply = link_.InvokeDevice(exports_.read, oids_[position_]);
+        DeviceReply reply = link_.InvokeDevice(exports_.read, oid(position_));
         if (!reply.succeeded()) {
             fail(link_.MessageText(reply.status));
             return;
@@ -222,10 +207,10 @@ private:
     }
 
     void fail(const std::string& failure) {
-        const std::u16string& oid = oids_[position_];
-        link_.Log(itemName_ + common::utf16ToUtf8(oid) + ": " + failure);
+        const std::u16string text = oid(position_);
+        link_.Log(itemName_ + common::utf16ToUtf8(text) + ": " + failure);
         // An OID that is no number names nothing a pair could hold.
-        if (std::optional<std::int32_t> number = common::tryParseInteger(oid)) {
+        if (std::optional<std::int32_t> number = common::tryParseInteger(text)) {
             items_.unread.push_back(*number);
         }
         ++position_;
@@ -237,8 +222,9 @@ private:
     const KindExports& exports_;
     RecordElementOf recordElement_;
     const Reader<Record>& reader_;
-    const std::vector<std::u16string> oids_;
     const std::string itemName_;
+    CXMLMgr list_;
+    std::vector<XMLNode> oids_;  // the list's "Oid" elements
     DeviceItems<Record> items_;
     std::size_t position_ = 0;
     bool batches_ = true;
@@ -246,24 +232,21 @@ private:
 
 template <typename Record>
 std::optional<DeviceItems<Record>> loadItems(DeviceLink& link, CXMLMgr& xml, LoadProgress& progress,
-                                             const KindExports& exports,
-                                             RecordElementOf recordElement,
+                                             RecordKind kind, RecordElementOf recordElement,
                                              const Reader<Record>& reader) {
-    DeviceReply listReply = link.InvokeDevice(exports.list);
+    DeviceReply listReply = link.InvokeDevice(kindEntry(kind).exports.list);
     if (!listReply.succeeded()) {
         link.ReportDeviceError(listReply.status);
         return std::nullopt;
     }
-    return ItemsLoad<Record>(link, xml, progress, exports, recordElement, reader,
-                             oidTexts(xml, listReply))
-        .run();
+    return ItemsLoad<Record>(link, xml, progress, kind, recordElement, reader, listReply).run();
 }
 
 }  // namespace
 
 std::optional<DeviceItems<xAddrBookData>> LoadDeviceContacts(
     DeviceLink& link, CXMLMgr& xml, LoadProgress progress, const AddDeviceFieldFunction& addField) {
-    return loadItems<xAddrBookData>(link, xml, progress, kContactExports, firstNode,
+    return loadItems<xAddrBookData>(link, xml, progress, RecordKind::Contacts, firstNode,
                                     [&](XMLNode element, xAddrBookData& contact) {
                                         readContactDocument(xml, element, contact, addField);
                                         return true;
@@ -272,13 +255,13 @@ std::optional<DeviceItems<xAddrBookData>> LoadDeviceContacts(
 
 std::optional<DeviceItems<xAppointmentData>> LoadDeviceAppointments(DeviceLink& link, CXMLMgr& xml,
                                                                     LoadProgress progress) {
-    return loadItems<xAppointmentData>(link, xml, progress, kAppointmentExports, documentElement,
-                                       always(xml, readAppointmentDocument));
+    return loadItems<xAppointmentData>(link, xml, progress, RecordKind::Appointments,
+                                       documentElement, always(xml, readAppointmentDocument));
 }
 
 std::optional<DeviceItems<xTaskData>> LoadDeviceTasks(DeviceLink& link, CXMLMgr& xml,
                                                       LoadProgress progress) {
-    return loadItems<xTaskData>(link, xml, progress, kTaskExports, firstNode,
+    return loadItems<xTaskData>(link, xml, progress, RecordKind::Tasks, firstNode,
                                 always(xml, readTaskDocument));
 }
 
@@ -286,12 +269,13 @@ std::optional<DeviceItems<xNoteData>> LoadDeviceNotes(DeviceLink& link, CXMLMgr&
                                                       LoadProgress progress,
                                                       richink::InkConverter& converter,
                                                       std::string_view notesFolder) {
-    DeviceReply pathReply = link.InvokeDevice(kSetNotesPath, common::utf8ToUtf16(notesFolder));
+    DeviceReply pathReply =
+        link.InvokeDevice(exportname::SetNotesPath, common::utf8ToUtf16(notesFolder));
     if (!pathReply.succeeded()) {
         link.ReportDeviceError(pathReply.status);
         return std::nullopt;
     }
-    return loadItems<xNoteData>(link, xml, progress, kNoteExports, firstNode,
+    return loadItems<xNoteData>(link, xml, progress, RecordKind::Notes, firstNode,
                                 [&](XMLNode element, xNoteData& note) {
                                     return readNoteDocument(xml, element, note, converter);
                                 });

@@ -40,20 +40,6 @@ std::optional<common::Oid> writtenOid(const DeviceReply& reply) {
     return common::decodeWriteReply(reply.bytes);
 }
 
-std::u16string_view deleteExportOf(RecordKind kind) {
-    switch (kind) {
-        case RecordKind::Contacts:
-            return u"DeleteContactByOid";
-        case RecordKind::Tasks:
-            return u"DeleteTaskByOid";
-        case RecordKind::Appointments:
-            return u"DeleteAppByOid";
-        case RecordKind::Notes:
-            return u"DeleteNoteByOid";
-    }
-    return {};
-}
-
 // Why a write with `status` did not count, for the log. A write refused because the item
 // changed on the handheld says so in words of its own: the system's text for the status
 // speaks of files and volumes.
@@ -95,11 +81,11 @@ void reportNotWritten(DeviceLink& link, RecordKind kind, std::int32_t recId,
              std::string(why));
 }
 
-// Sends `document` to `writeExport`; on success the record takes the answered OID.
+// Sends `document` to the kind's write; on success the record takes the answered OID.
 template <typename Record>
-bool write(DeviceLink& link, RecordKind kind, std::u16string_view writeExport,
-           const std::u16string& document, Record& record, std::string_view title) {
-    DeviceReply reply = link.InvokeDevice(writeExport, document);
+bool write(DeviceLink& link, RecordKind kind, const std::u16string& document, Record& record,
+           std::string_view title) {
+    DeviceReply reply = link.InvokeDevice(kindEntry(kind).exports.write, document);
     if (std::optional<common::Oid> oid = writtenOid(reply)) {
         record.oid = *oid;
         return true;
@@ -115,15 +101,14 @@ bool write(DeviceLink& link, RecordKind kind, std::u16string_view writeExport,
 // beside the old. The write's OID may be the old one (a note rewritten under its own name,
 // or a store that gives the freed OID again), and then nothing is deleted.
 template <typename Record>
-bool replaceAfterCheck(DeviceLink& link, RecordKind kind, std::u16string_view writeExport,
-                       std::u16string_view deleteExport, const std::u16string& document,
+bool replaceAfterCheck(DeviceLink& link, RecordKind kind, const std::u16string& document,
                        Record& record, std::string_view title) {
     const common::Oid old = record.oid;
-    if (!write(link, kind, writeExport, document, record, title)) {
+    if (!write(link, kind, document, record, title)) {
         return false;
     }
     if (record.oid != old) {
-        link.InvokeDevice(deleteExport, common::formatOid(old));
+        link.InvokeDevice(kindEntry(kind).exports.remove, common::formatOid(old));
     }
     return true;
 }
@@ -162,28 +147,23 @@ std::u16string appointmentDocument(CXMLMgr& xml, xAppointmentData& appointment) 
 // Each kind's single send of a record's built document.
 bool writeContact(DeviceLink& link, const std::u16string& document, xAddrBookData& contact) {
     // The handheld updates the contact of the document's "Oid" itself, or adds one.
-    return write(link, RecordKind::Contacts, u"WriteContact", document, contact, contact.name);
+    return write(link, RecordKind::Contacts, document, contact, contact.name);
 }
 
 bool writeTask(DeviceLink& link, const std::u16string& document, xTaskData& task) {
     if (carriesReadHash(task)) {
-        return replaceAfterCheck(link, RecordKind::Tasks, u"WriteTask", u"DeleteTaskByOid",
-                                 document, task, task.title);
+        return replaceAfterCheck(link, RecordKind::Tasks, document, task, task.title);
     }
     // The handheld writes every task as a new one, so the old one goes first; a task it does
     // not have is simply not deleted, which is why the answer does not matter.
-    link.InvokeDevice(u"DeleteTaskByOid", common::formatOid(task.oid));
-    return write(link, RecordKind::Tasks, u"WriteTask", document, task, task.title);
+    link.InvokeDevice(kindEntry(RecordKind::Tasks).exports.remove, common::formatOid(task.oid));
+    return write(link, RecordKind::Tasks, document, task, task.title);
 }
 
 bool writeAppointment(DeviceLink& link, const std::u16string& document,
                       xAppointmentData& appointment) {
-    return write(link, RecordKind::Appointments, u"WriteApp", document, appointment,
-                 appointment.title);
+    return write(link, RecordKind::Appointments, document, appointment, appointment.title);
 }
-
-// What a handheld whose device library has no batch writes answers for one.
-constexpr common::HRESULT kNoSuchExport = common::HRESULT_FROM_WIN32(common::ERROR_PROC_NOT_FOUND);
 
 // The most one batch write carries: at most kBatchRecords records, and no more than
 // kBatchInputBytes of input unless a single record is larger alone. The handheld answers
@@ -203,19 +183,19 @@ constexpr std::size_t inputBytes(std::size_t characters) {
 // once, as its single send builds it (a contact's may show a box), and sent as built
 // whichever way it goes. A call that fails as a whole, or answers no well-formed results,
 // has its records sent singly, which gives each its single send's answer and log line; a
-// handheld without the batch export gets the rest, and every later group, singly.
+// handheld without the batch export gets the rest, and every later group, singly. Only for
+// the kinds whose entry names a batch write.
 template <typename Record>
 class BatchSend {
 public:
     using BuildDocument = std::function<std::u16string(Record&)>;
     using WriteOne = bool (*)(DeviceLink&, const std::u16string&, Record&);
 
-    BatchSend(DeviceLink& link, RecordKind kind, std::u16string_view batchExport,
-              std::span<Record* const> records, DeviceWriteBatches& batches,
-              BuildDocument build, WriteOne writeOne)
+    BatchSend(DeviceLink& link, RecordKind kind, std::span<Record* const> records,
+              DeviceWriteBatches& batches, BuildDocument build, WriteOne writeOne)
         : link_(link),
           kind_(kind),
-          batchExport_(batchExport),
+          batchExport_(kindEntry(kind).exports.writeMany),
           records_(records),
           batches_(batches),
           build_(std::move(build)),
@@ -332,7 +312,7 @@ std::vector<bool> sendContacts(DeviceLink& link, CXMLMgr& xml,
                                const IsFieldSelected& isSelected, win::MessageBoxes& boxes,
                                DeviceWriteBatches& batches) {
     return BatchSend<xAddrBookData>(
-               link, RecordKind::Contacts, u"WriteContacts", contacts, batches,
+               link, RecordKind::Contacts, contacts, batches,
                [&](xAddrBookData& contact) {
                    return contactDocument(xml, contact, isSelected, boxes);
                },
@@ -342,9 +322,9 @@ std::vector<bool> sendContacts(DeviceLink& link, CXMLMgr& xml,
 
 std::vector<bool> sendTasks(DeviceLink& link, CXMLMgr& xml, std::span<xTaskData* const> tasks,
                             DeviceWriteBatches& batches) {
-    return BatchSend<xTaskData>(link, RecordKind::Tasks, u"WriteTasks", tasks, batches,
-                                [&](xTaskData& task) { return taskDocument(xml, task); },
-                                writeTask)
+    return BatchSend<xTaskData>(
+               link, RecordKind::Tasks, tasks, batches,
+               [&](xTaskData& task) { return taskDocument(xml, task); }, writeTask)
         .run();
 }
 
@@ -352,10 +332,8 @@ std::vector<bool> sendAppointments(DeviceLink& link, CXMLMgr& xml,
                                    std::span<xAppointmentData* const> appointments,
                                    DeviceWriteBatches& batches) {
     return BatchSend<xAppointmentData>(
-               link, RecordKind::Appointments, u"WriteApps", appointments, batches,
-               [&](xAppointmentData& appointment) {
-                   return appointmentDocument(xml, appointment);
-               },
+               link, RecordKind::Appointments, appointments, batches,
+               [&](xAppointmentData& appointment) { return appointmentDocument(xml, appointment); },
                writeAppointment)
         .run();
 }
@@ -415,21 +393,20 @@ bool sendNote(DeviceLink& link, CXMLMgr& xml, xNoteData& note, richink::InkConve
     }
     const common::Oid old = note.oid;
     if (carriesReadHash(note)) {
-        if (!replaceAfterCheck(link, RecordKind::Notes, u"WriteNote", u"DeleteNoteByOid", document,
-                               note, note.title))
+        if (!replaceAfterCheck(link, RecordKind::Notes, document, note, note.title))
             return false;
         names.replace(old, *name, note.oid);
         return true;
     }
-    link.InvokeDevice(u"DeleteNoteByOid", common::formatOid(old));
-    if (!write(link, RecordKind::Notes, u"WriteNote", document, note, note.title))
+    link.InvokeDevice(kindEntry(RecordKind::Notes).exports.remove, common::formatOid(old));
+    if (!write(link, RecordKind::Notes, document, note, note.title))
         return false;
     names.replace(old, *name, note.oid);
     return true;
 }
 
 bool deleteDeviceItem(DeviceLink& link, RecordKind kind, std::int32_t oid) {
-    DeviceReply reply = link.InvokeDevice(deleteExportOf(kind), common::formatOid(oid));
+    DeviceReply reply = link.InvokeDevice(kindEntry(kind).exports.remove, common::formatOid(oid));
     if (reply.succeeded())
         return true;
     link.Log("Could not delete " + std::string(kindLabel(kind)) + " item " + std::to_string(oid) +

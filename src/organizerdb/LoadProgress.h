@@ -1,7 +1,8 @@
 #pragma once
-// What a loader of organizer records reports while it reads: the progress bar at 0 before
-// the first record and at k x 100 / n after the record at position k of n, and after each
-// record a chance for the window to process its pending messages.
+// What a loop over records reports as it goes (a loader of either side, a stage writing
+// them): the progress bar at 0 before the first record and at k x 100 / n after the record at
+// position k of n, so never at 100, and after each record a chance for the window to process
+// its pending messages.
 
 #include <cstddef>
 

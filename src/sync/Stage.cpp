@@ -12,19 +12,13 @@
 
 #include "common/ConversionError.h"
 #include "devicelink/DeviceSenders.h"
+#include "organizerdb/LoadProgress.h"
 #include "organizerdb/RowStamp.h"
 #include "platform/db/RecordGroup.h"
 #include "platform/db/Transaction.h"
 #include "sync/EquivalencePass.h"
 
 namespace {
-
-// A loop over records moves the bar to k x 100 / n after the record at position k of n,
-// never to 100, and lets the window repaint.
-void afterRecord(const win::Reporter& reporter, std::size_t position, std::size_t count) {
-    reporter.bar.setPosition(static_cast<int>(position * 100 / count));
-    reporter.pump.processMessages();
-}
 
 template <typename Record>
 std::vector<std::int32_t> oidsOf(const std::vector<Record*>& records) {
@@ -79,8 +73,9 @@ public:
     StageOutcome run() {
         const win::Reporter& reporter = context_.reporter;
         const std::string label{kindLabel(kind_.kind())};
-        const StageOutcome ended =
-            kind_.kind() == RecordKind::Tasks ? StageOutcome::RunEnded : StageOutcome::StageEnded;
+        const StageOutcome ended = kindEntry(kind_.kind()).unlistedEndsRun
+                                       ? StageOutcome::RunEnded
+                                       : StageOutcome::StageEnded;
 
         if (std::optional<std::string> reason = kind_.cannotRun()) {
             reporter.log.appendLine(*reason);
@@ -208,7 +203,7 @@ private:
             db::RecordGroup group(context_.connection);
             for (std::size_t k = 0; k < inbound_.size(); ++k) {
                 writeIntoOrganizer(group, *inbound_[k], label);
-                afterRecord(reporter, k, inbound_.size());
+                LoadProgress{reporter.bar, reporter.pump}.after(k, inbound_.size());
             }
             group.finish();
         }
@@ -328,7 +323,7 @@ private:
                     } else {
                         ++context_.failures.items;
                     }
-                    afterRecord(reporter, first + k, records.size());
+                    LoadProgress{reporter.bar, reporter.pump}.after(first + k, records.size());
                 }
             }
             group.finish();

@@ -1,6 +1,9 @@
 #include "sync/SyncEngine.h"
 
+#include <array>
 #include <exception>
+#include <functional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -70,6 +73,26 @@ std::string incompleteLine(const RunFailures& failures) {
         }
     }
     return line;
+}
+
+// A kind's stage, as the run finds it by the kind.
+struct KindStage {
+    RecordKind kind;
+    std::function<StageOutcome(StageContext&)> run;
+};
+
+template <typename Record>
+KindStage stageFor(StageKind<Record>& kind) {
+    return {kind.kind(), [&kind](StageContext& context) { return runStage(kind, context); }};
+}
+
+const KindStage& stageOf(std::span<const KindStage> stages, RecordKind kind) {
+    for (const KindStage& stage : stages) {
+        if (stage.kind == kind) {
+            return stage;
+        }
+    }
+    throw std::logic_error("no stage for the kind " + std::string(kindLabel(kind)));
 }
 
 // The time of day of birthday reminders. A value the organizer's settings do not hold is
@@ -202,6 +225,8 @@ RunResult SyncEngine::runStages(const SyncOptions& runOptions, DryRunCounts* cou
     TasksKind tasks(kindContext, tasksStore);
     CalendarKind calendar(kindContext, calendarStore);
     ContactsKind contacts(kindContext, contactsStore, fieldMap_);
+    const std::array<KindStage, 4> stages{stageFor(notes), stageFor(tasks), stageFor(calendar),
+                                          stageFor(contacts)};
 
     RunFailures failures;
     for (RecordKind kind : kStageOrder) {
@@ -214,20 +239,7 @@ RunResult SyncEngine::runStages(const SyncOptions& runOptions, DryRunCounts* cou
         context.equivalenceTests = &equivalenceTests_[kind];
         StageOutcome outcome = StageOutcome::Completed;
         try {
-            switch (kind) {
-                case RecordKind::Notes:
-                    outcome = runStage(notes, context);
-                    break;
-                case RecordKind::Tasks:
-                    outcome = runStage(tasks, context);
-                    break;
-                case RecordKind::Appointments:
-                    outcome = runStage(calendar, context);
-                    break;
-                case RecordKind::Contacts:
-                    outcome = runStage(contacts, context);
-                    break;
-            }
+            outcome = stageOf(stages, kind).run(context);
         } catch (const std::exception& error) {
             // An error of the database or the handheld that ends the run (a full disk, a
             // file taken away) is shown, and the log still ends with what was not

@@ -1,6 +1,8 @@
 #include "sync/SyncOptions.h"
 
 #include <array>
+#include <cstddef>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -14,29 +16,28 @@ win::RegistryKey programKey(win::Registry& registry) {
     return std::move(*key);
 }
 
-// The flags in the order the key lists them, with the option each one holds.
-std::array<std::pair<std::string_view, bool SyncOptions::*>, 7> flagValues() {
-    return {{{"SyncCalendar", &SyncOptions::syncCalendar},
-             {"SyncTasks", &SyncOptions::syncTasks},
-             {"SyncContacts", &SyncOptions::syncContacts},
-             {"SyncNotes", &SyncOptions::syncNotes},
-             {"DeleteRecords", &SyncOptions::deleteRecords},
-             {"CloseOrganizer", &SyncOptions::closeOrganizer},
-             {"RunOrganizer", &SyncOptions::runOrganizer}}};
+// The flags in the order the key lists them, with the option each one holds: the kinds' in
+// the table's order, then the others.
+using FlagValue = std::pair<std::string_view, bool SyncOptions::*>;
+constexpr std::array<FlagValue, std::size(kKindTable) + 3> flagValues() {
+    std::array<FlagValue, std::size(kKindTable) + 3> flags{};
+    std::size_t at = 0;
+    for (const KindEntry& entry : kKindTable) {
+        flags[at++] = {entry.optionName, entry.chosen};
+    }
+    flags[at++] = {"DeleteRecords", &SyncOptions::deleteRecords};
+    flags[at++] = {"CloseOrganizer", &SyncOptions::closeOrganizer};
+    flags[at++] = {"RunOrganizer", &SyncOptions::runOrganizer};
+    return flags;
 }
 
 }  // namespace
 
-bool SyncOptions::includes(RecordKind kind) const {
-    switch (kind) {
-        case RecordKind::Contacts:
-            return syncContacts;
-        case RecordKind::Tasks:
-            return syncTasks;
-        case RecordKind::Appointments:
-            return syncCalendar;
-        case RecordKind::Notes:
-            return syncNotes;
+bool SyncOptions::anyKind() const {
+    for (const KindEntry& entry : kKindTable) {
+        if (this->*entry.chosen) {
+            return true;
+        }
     }
     return false;
 }

@@ -15,20 +15,16 @@
 inline constexpr std::string_view kProgramKey = "\\Software\\Brackenfold\\QY PocketPC Sync";
 inline constexpr std::string_view kDefaultNotesPath = "\\My documents\\";
 
-// The values as the window starts with them.
-struct SyncOptions {
-    bool syncCalendar = true;
-    bool syncTasks = true;
-    bool syncContacts = true;
-    bool syncNotes = true;
+// The values as the window starts with them: every kind (ChosenKinds) and the rest here.
+struct SyncOptions : ChosenKinds {
     SyncDirection direction = SyncDirection::ToOrganizer;
     std::string notesPath{kDefaultNotesPath};
     bool deleteRecords = false;
     bool closeOrganizer = true;
     bool runOrganizer = true;
 
-    bool includes(RecordKind kind) const;
-    bool anyKind() const { return syncCalendar || syncTasks || syncContacts || syncNotes; }
+    bool includes(RecordKind kind) const { return this->*kindEntry(kind).chosen; }
+    bool anyKind() const;
 
     friend bool operator==(const SyncOptions&, const SyncOptions&) = default;
 };

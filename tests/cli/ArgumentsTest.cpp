@@ -48,6 +48,32 @@ TEST(Arguments, MistakesAreUsageErrors) {
     }
 }
 
+// Each word chooses its own kind and only that one; an unknown word lists the known ones.
+TEST(Arguments, EachKindWordChoosesItsKind) {
+    const struct {
+        const char* word;
+        bool SyncOptions::*flag;
+    } words[] = {
+        {"notes", &SyncOptions::syncNotes},
+        {"tasks", &SyncOptions::syncTasks},
+        {"calendar", &SyncOptions::syncCalendar},
+        {"contacts", &SyncOptions::syncContacts},
+    };
+    for (const auto& chosen : words) {
+        SyncOptions run = parseArguments({"sync", "--kinds", chosen.word}).applyTo(SyncOptions{});
+        for (const auto& other : words) {
+            EXPECT_EQ(run.*other.flag, other.flag == chosen.flag)
+                << chosen.word << " " << other.word;
+        }
+    }
+    try {
+        parseArguments({"sync", "--kinds", "Notes"});
+        ADD_FAILURE() << "a word in another case was taken";
+    } catch (const UsageError& error) {
+        EXPECT_STREQ(error.what(), "unknown kind 'Notes' (use notes, tasks, calendar, contacts)");
+    }
+}
+
 TEST(Arguments, HelpWarnsAboutThePasswordArgument) {
     EXPECT_TRUE(parseArguments({"--help"}).help);
     EXPECT_TRUE(parseArguments({"sync", "--help"}).help);

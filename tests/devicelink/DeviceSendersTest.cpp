@@ -10,8 +10,9 @@
 #include <tuple>
 #include <vector>
 
-#include "OrganizerFile.h"
 #include "LinkedHandheld.h"
+#include "NeverAskedPrompt.h"
+#include "OrganizerFile.h"
 #include "cebridge/xml/XMLMgr.h"
 #include "common/DateTime.h"
 #include "common/Status.h"
@@ -23,7 +24,6 @@
 #include "organizerdb/ContactsStore.h"
 #include "organizerdb/FieldMap.h"
 #include "organizerdb/OrganizerDatabase.h"
-#include "organizerdb/PasswordPrompt.h"
 #include "organizerdb/RichTextConverter.h"
 #include "platform/db/Connection.h"
 #include "platform/device/FileSystem.h"
@@ -60,14 +60,6 @@ protected:
 };
 
 // --- Round trips through the handheld's own library -----------------------------------------
-
-class NeverAskedPrompt final : public PasswordPrompt {
-public:
-    std::string AskPassword(bool) override {
-        ADD_FAILURE() << "the password prompt was shown";
-        return {};
-    }
-};
 
 // An organizer database with its catalogue, for the contacts store that types the fields
 // read from the handheld.

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "TempFolder.h"
 #include "sync/SyncOptions.h"
@@ -59,6 +60,41 @@ TEST_F(SyncOptionsTest, StoredValuesReplaceTheDefaults) {
     changed.direction = SyncDirection::ToDevice;
     SaveOptions(registry_, changed);
     EXPECT_EQ(LoadOptions(registry_), changed);
+}
+
+// Each kind's flag is the one its kind is included by and is stored under its own name; a
+// fresh key lists the nine values in
+// the order the program has always written them.
+TEST_F(SyncOptionsTest, EachKindsFlagHasItsOwnStoredName) {
+    const struct {
+        const char* name;
+        bool SyncOptions::*flag;
+        RecordKind kind;
+    } flags[] = {
+        {"SyncCalendar", &SyncOptions::syncCalendar, RecordKind::Appointments},
+        {"SyncTasks", &SyncOptions::syncTasks, RecordKind::Tasks},
+        {"SyncContacts", &SyncOptions::syncContacts, RecordKind::Contacts},
+        {"SyncNotes", &SyncOptions::syncNotes, RecordKind::Notes},
+    };
+    SaveOptions(registry_, SyncOptions{});
+    EXPECT_EQ(programKey().valueNames(),
+              (std::vector<std::string>{"SyncCalendar", "SyncTasks", "SyncContacts", "SyncNotes",
+                                        "DeleteRecords", "CloseOrganizer", "RunOrganizer",
+                                        "SyncDirection", "NotesPath"}));
+    for (const auto& off : flags) {
+        SyncOptions options;
+        options.*off.flag = false;
+        for (const auto& flag : flags) {
+            EXPECT_EQ(options.includes(flag.kind), flag.flag != off.flag)
+                << off.name << " " << flag.name;
+        }
+        SaveOptions(registry_, options);
+        for (const auto& flag : flags) {
+            EXPECT_EQ(programKey().readInteger(flag.name), flag.flag == off.flag ? 0 : 1)
+                << off.name << " " << flag.name;
+        }
+        EXPECT_EQ(LoadOptions(registry_), options) << off.name;
+    }
 }
 
 TEST_F(SyncOptionsTest, UnusableStoredValuesKeepTheCurrentOnes) {
