@@ -7,16 +7,13 @@
 #include <gtest/gtest.h>
 #include <sqlcipher/sqlite3.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
 #include "ServedHandheld.h"
 #include "StoreSeed.h"
-#include "cebridge/BatchBudget.h"
+#include "SteppedBudget.h"
 #include "cebridge/BatchWriteResults.h"
-#include "cebridge/Exports.h"
-#include "platform/device/LocalHeap.h"
 
 namespace {
 
@@ -184,38 +181,8 @@ TEST_F(BatchWrites, ARefusedElementIsLeftOutAndTheOthersAreStored) {
     EXPECT_NE(read(kContacts, written[2].oid).find(u"After"), std::u16string::npos);
 }
 
-// The library's batch clock for the calls made in this process: each reading is a quarter
-// of the time budget past the one before, so a call's budget ends after exactly four
-// elements, however fast the machine.
-constexpr std::size_t kElementsPerBudget = 4;
-
-std::chrono::steady_clock::time_point steppingClock() {
-    static std::chrono::steady_clock::duration elapsed{};
-    elapsed += std::chrono::duration_cast<std::chrono::steady_clock::duration>(cebridge::kBatchTime) /
-               kElementsPerBudget;
-    return std::chrono::steady_clock::time_point(elapsed);
-}
-
-// A call of the batch write `function` of the library linked into this test, on the handheld
-// the fixture made, with the stepping clock; the reply copied out and released.
-handheld_process::Call callInProcess(cebridge::ExportBody function, const std::u16string& input) {
-    const cebridge::BatchClock previous = cebridge::setBatchClock(steppingClock);
-    std::vector<std::uint8_t> bytes = common::encodeWireText(input);
-    cebridge::DWORD size = 0;
-    cebridge::BYTE* reply = nullptr;
-    handheld_process::Call call;
-    call.status = function(static_cast<cebridge::DWORD>(bytes.size()), bytes.data(), &size,
-                           &reply, nullptr);
-    if (reply != nullptr) {
-        call.reply.assign(reply, reply + size);
-        device::LocalFree(reply);
-    }
-    cebridge::setBatchClock(previous);
-    return call;
-}
-
 // A call starts no element past its time budget: many elements take several calls, each
-// answering the prefix its budget held, whose items are all stored, and together every
+// answering the prefix its budget held (four elements on the stepped clock), whose items are all stored, and together every
 // element once.
 TEST_F(BatchWrites, ACallStopsStartingElementsPastItsTimeBudget) {
     Texts elements;
@@ -225,7 +192,7 @@ TEST_F(BatchWrites, ACallStopsStartingElementsPastItsTimeBudget) {
     Results written;
     std::vector<std::size_t> held;
     while (written.size() < elements.size() && held.size() < elements.size()) {
-        const handheld_process::Call reply = callInProcess(
+        const handheld_process::Call reply = callOnSteppedClock(
             WriteTasks, batchOf(Texts(elements.begin() + written.size(), elements.end())));
         ASSERT_EQ(reply.status, S_OK);
         const Results got = results(reply);
