@@ -30,15 +30,15 @@ common::HRESULT findOrAdd(const poom::Items& items, const CXMLMgr& xml, XMLNode 
 }
 
 // The single write's record is its document's first node, and its "Oid" the document's first.
-common::HRESULT storeWrittenAppointment(const poom::Items& items, CXMLMgr& xml,
-                                       XMLNode document, common::Oid& oid) {
+common::HRESULT storeWrittenAppointment(const poom::Items& items, CXMLMgr& xml, XMLNode document,
+                                        common::Oid& oid) {
     return storeAppointmentDocument(items, xml, xml.GetFirstChild(document), document, oid);
 }
 
 }  // namespace
 
-common::HRESULT storeAppointmentDocument(const poom::Items& items, CXMLMgr& xml,
-                                         XMLNode element, XMLNode oidScope, common::Oid& oid) {
+common::HRESULT storeAppointmentDocument(const poom::Items& items, CXMLMgr& xml, XMLNode element,
+                                         XMLNode oidScope, common::Oid& oid) {
     oid = 0;
     std::optional<poom::PimItem> appointment;
     // A write based on a read of the appointment goes ahead only over the appointment as

@@ -76,9 +76,9 @@ common::HRESULT BatchReply::send(DWORD* pcbOutput, BYTE** ppOutput) {
     return replyDocument(pcbOutput, ppOutput);
 }
 
-common::HRESULT replyItemDocuments(
-    int folderId, const char16_t* rootName, DWORD cbInput, const BYTE* pInput, DWORD* pcbOutput,
-    BYTE** ppOutput, const ChildrenWriter& writeChildren) {
+common::HRESULT replyItemDocuments(int folderId, const char16_t* rootName, DWORD cbInput,
+                                   const BYTE* pInput, DWORD* pcbOutput, BYTE** ppOutput,
+                                   const ChildrenWriter& writeChildren) {
     replyNothing(pcbOutput, ppOutput);
     const std::u16string input = inputText(cbInput, pInput);
     const std::optional<std::vector<std::u16string_view>> oids = parseOidTexts(input);

@@ -69,8 +69,8 @@ private:
 // answers its failing status and no reply. A lookup that fails ends the batch before its
 // item; for the first item, the call answers that failure and no reply. E_INVALIDARG for an
 // input that parseOidTexts refuses.
-common::HRESULT replyItemDocuments(
-    int folderId, const char16_t* rootName, DWORD cbInput, const BYTE* pInput, DWORD* pcbOutput,
-    BYTE** ppOutput, const ChildrenWriter& writeChildren);
+common::HRESULT replyItemDocuments(int folderId, const char16_t* rootName, DWORD cbInput,
+                                   const BYTE* pInput, DWORD* pcbOutput, BYTE** ppOutput,
+                                   const ChildrenWriter& writeChildren);
 
 }  // namespace cebridge

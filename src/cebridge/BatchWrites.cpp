@@ -10,10 +10,10 @@
 // and stores nothing. Each element is stored within its own savepoint of the call's
 // transaction (StoreFile's), so an element the store refuses (one too large to be read
 // back, say) is left out and answers its status while the others are kept. Elements are
-// started while the call is within its time budget (BatchBudget.h); the reply (BatchWriteResults.h) answers
-// those handled, and the desktop sends the rest again. The reply is prepared before the
-// commit and sent only after it: a commit that fails answers its status, no reply, and
-// leaves nothing of the call in the store.
+// started while the call is within its time budget (BatchBudget.h); the reply
+// (BatchWriteResults.h) answers those handled, and the desktop sends the rest again. The
+// reply is prepared before the commit and sent only after it: a commit that fails answers
+// its status, no reply, and leaves nothing of the call in the store.
 
 #include <cstring>
 #include <optional>
@@ -93,7 +93,7 @@ common::HRESULT writeBatch(int folderId, const char16_t* elementName, DWORD cbIn
         if (!results.empty() && budget.isSpent()) {
             break;
         }
-        BatchWriteResult result{common::S_OK, 0};
+        BatchWriteResult result{};
         result.status = store(items, input, element, result.oid);
         appendBatchWriteResult(results, result);
     }

@@ -87,8 +87,8 @@ void writeContactChildren(CXMLMgr& xml, poom::PimItem& contact, XMLNode root) {
     }
 }
 
-common::HRESULT storeContactDocument(const poom::Items& items, CXMLMgr& xml,
-                                     XMLNode element, common::Oid& oid) {
+common::HRESULT storeContactDocument(const poom::Items& items, CXMLMgr& xml, XMLNode element,
+                                     common::Oid& oid) {
     oid = 0;
     std::u16string oidText = oidTextOf(xml, element);
     std::optional<poom::PimItem> contact;
@@ -165,8 +165,9 @@ CEBRIDGE_FUNCTION(WriteContact) {
     // A write that checks what it goes over checks it in the transaction that writes.
     common::HRESULT status =
         readHashOf(xml, element)
-            ? inOneTransaction(session.items(),
-                               [&] { return storeContactDocument(session.items(), xml, element, oid); })
+            ? inOneTransaction(
+                  session.items(),
+                  [&] { return storeContactDocument(session.items(), xml, element, oid); })
             : storeContactDocument(session.items(), xml, element, oid);
     if (common::FAILED(status)) {
         replyOid(0, pcbOutput, ppOutput);

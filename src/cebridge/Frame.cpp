@@ -214,9 +214,9 @@ common::HRESULT replyOidList(int folderId, DWORD* pcbOutput, BYTE** ppOutput) {
     return replyText(text, pcbOutput, ppOutput);
 }
 
-common::HRESULT replyItemDocument(
-    int folderId, const char16_t* rootName, DWORD cbInput, const BYTE* pInput, DWORD* pcbOutput,
-    BYTE** ppOutput, const ChildrenWriter& writeChildren) {
+common::HRESULT replyItemDocument(int folderId, const char16_t* rootName, DWORD cbInput,
+                                  const BYTE* pInput, DWORD* pcbOutput, BYTE** ppOutput,
+                                  const ChildrenWriter& writeChildren) {
     replyNothing(pcbOutput, ppOutput);
     if (cbInput == 0) {
         return common::S_FALSE;
@@ -240,7 +240,8 @@ common::HRESULT replyItemDocument(
     return replyDocument(pcbOutput, ppOutput);
 }
 
-bool fitsInReply(const char16_t* rootName, poom::PimItem& item, const ChildrenWriter& writeChildren) {
+bool fitsInReply(const char16_t* rootName, poom::PimItem& item,
+                 const ChildrenWriter& writeChildren) {
     CXMLMgr rendered;
     beginDocument(rendered, rootName);
     writeChildren(rendered, item, rendered.GetRoot());

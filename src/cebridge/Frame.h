@@ -78,14 +78,15 @@ common::HRESULT replyOidList(int folderId, DWORD* pcbOutput, BYTE** ppOutput);
 // `writeChildren` when the OID text names an item; the bare element when it names none.
 // A store that cannot be opened, or a lookup that fails, answers its failing status and no
 // reply. Status 1 without input.
-common::HRESULT replyItemDocument(
-    int folderId, const char16_t* rootName, DWORD cbInput, const BYTE* pInput, DWORD* pcbOutput,
-    BYTE** ppOutput, const ChildrenWriter& writeChildren);
+common::HRESULT replyItemDocument(int folderId, const char16_t* rootName, DWORD cbInput,
+                                  const BYTE* pInput, DWORD* pcbOutput, BYTE** ppOutput,
+                                  const ChildrenWriter& writeChildren);
 
 // Whether `item`, as it would be stored, could be read back within one reply: renders its
 // read document in a manager of its own and measures it. A write refuses an item that does
 // not fit, since the desktop could never read it again.
-bool fitsInReply(const char16_t* rootName, poom::PimItem& item, const ChildrenWriter& writeChildren);
+bool fitsInReply(const char16_t* rootName, poom::PimItem& item,
+                 const ChildrenWriter& writeChildren);
 
 // The hash a write's record element carries in its first "ReadHash" child: the item it goes
 // over as the desktop read it (cebridge/xml/ItemHash.h). None when it carries none, as
@@ -116,8 +117,8 @@ common::HRESULT inOneTransaction(const poom::Items& items,
 // Stores the record of a single write's document: `document` is the document node of `xml`,
 // whose first node is the record. Sets `oid` to the stored item's OID (0 when nothing was
 // stored) and answers the write's status.
-using StoreWritten = common::HRESULT (*)(const poom::Items& items, CXMLMgr& xml,
-                                         XMLNode document, common::Oid& oid);
+using StoreWritten = common::HRESULT (*)(const poom::Items& items, CXMLMgr& xml, XMLNode document,
+                                         common::Oid& oid);
 
 // The frame of the task and appointment writes: the input parsed in a manager of its own
 // (text that is not well-formed stores nothing: E_INVALIDARG), the kind's folder opened,

@@ -16,8 +16,8 @@
 namespace cebridge {
 
 // Updates the contact that `contact`'s first "Oid" child names, or adds one (Contacts.cpp).
-common::HRESULT storeContactDocument(const poom::Items& items, CXMLMgr& xml,
-                                     XMLNode contact, common::Oid& oid);
+common::HRESULT storeContactDocument(const poom::Items& items, CXMLMgr& xml, XMLNode contact,
+                                     common::Oid& oid);
 // Adds a task from `task` (Tasks.cpp); none adds a task with none of its values.
 common::HRESULT storeTaskDocument(const poom::Items& items, CXMLMgr& xml, XMLNode task,
                                   common::Oid& oid);
@@ -30,7 +30,6 @@ common::HRESULT replaceTaskDocument(const poom::Items& items, CXMLMgr& xml, XMLN
 // from `appointment` (Appointments.cpp). A single write looks for the "Oid" in its whole
 // document (`oidScope` its document node), a batch write within the record element.
 common::HRESULT storeAppointmentDocument(const poom::Items& items, CXMLMgr& xml,
-                                         XMLNode appointment, XMLNode oidScope,
-                                         common::Oid& oid);
+                                         XMLNode appointment, XMLNode oidScope, common::Oid& oid);
 
 }  // namespace cebridge

@@ -24,7 +24,7 @@ common::HRESULT storeTaskDocument(const poom::Items& items, CXMLMgr& xml, XMLNod
         ApplyTaskChildren(xml, task, *stored);
     }
     status = fitsInReply(xmlname::task, *stored, WriteTaskChildren) ? stored->Save()
-                                                                     : common::E_OUTOFMEMORY;
+                                                                    : common::E_OUTOFMEMORY;
     if (common::SUCCEEDED(status)) {
         oid = stored->Oid();
     }
@@ -68,8 +68,8 @@ common::HRESULT storeWrittenTask(const poom::Items& items, CXMLMgr& xml, XMLNode
     return storeTaskDocument(items, xml, xml.GetFirstChild(document), oid);
 }
 
-common::HRESULT replaceWrittenTask(const poom::Items& items, CXMLMgr& xml,
-                                   XMLNode document, common::Oid& oid) {
+common::HRESULT replaceWrittenTask(const poom::Items& items, CXMLMgr& xml, XMLNode document,
+                                   common::Oid& oid) {
     return replaceTaskDocument(items, xml, xml.GetFirstChild(document), oid);
 }
 

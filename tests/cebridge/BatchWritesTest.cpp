@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "ServedHandheld.h"
-#include "StoreSeed.h"
 #include "SteppedBudget.h"
+#include "StoreSeed.h"
 #include "cebridge/BatchWriteResults.h"
 
 namespace {
@@ -182,8 +182,8 @@ TEST_F(BatchWrites, ARefusedElementIsLeftOutAndTheOthersAreStored) {
 }
 
 // A call starts no element past its time budget: many elements take several calls, each
-// answering the prefix its budget held (four elements on the stepped clock), whose items are all stored, and together every
-// element once.
+// answering the prefix its budget held (four elements on the stepped clock), whose items are
+// all stored, and together every element once.
 TEST_F(BatchWrites, ACallStopsStartingElementsPastItsTimeBudget) {
     Texts elements;
     for (int number = 0; number < 10; ++number) {

@@ -18,9 +18,9 @@ inline constexpr std::size_t kItemsPerBudget = 4;
 
 inline std::chrono::steady_clock::time_point steppingClock() {
     static std::chrono::steady_clock::duration elapsed{};
-    elapsed += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                   cebridge::kBatchTime) /
-               kItemsPerBudget;
+    elapsed +=
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(cebridge::kBatchTime) /
+        kItemsPerBudget;
     return std::chrono::steady_clock::time_point(elapsed);
 }
 
@@ -34,8 +34,8 @@ inline handheld_process::Call callOnSteppedClock(cebridge::ExportBody function,
     cebridge::DWORD size = 0;
     cebridge::BYTE* reply = nullptr;
     handheld_process::Call call;
-    call.status = function(static_cast<cebridge::DWORD>(bytes.size()), bytes.data(), &size,
-                           &reply, nullptr);
+    call.status =
+        function(static_cast<cebridge::DWORD>(bytes.size()), bytes.data(), &size, &reply, nullptr);
     if (reply != nullptr) {
         call.reply.assign(reply, reply + size);
         device::LocalFree(reply);

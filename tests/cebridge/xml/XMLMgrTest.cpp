@@ -674,7 +674,7 @@ TEST_F(XMLMgrTest, NextInDocumentWalksChildrenFirstAndStaysWithinItsTop) {
     using Names = std::vector<std::u16string>;
     EXPECT_EQ(walkNames(xml_, document, document),
               (Names{u"#comment", u"a", u"b", u"c", u"#text", u"d"}));
-    EXPECT_EQ(walkNames(xml_, b, b), (Names{u"c", u"#text"}));           // b's own only
+    EXPECT_EQ(walkNames(xml_, b, b), (Names{u"c", u"#text"}));  // b's own only
     EXPECT_EQ(walkNames(xml_, b, xml_.GetRoot()), (Names{u"c", u"#text", u"d"}));
     EXPECT_EQ(xml_.NextInDocument(XMLNode(), document), XMLNode());
     EXPECT_TRUE(diagnostics_.empty());
