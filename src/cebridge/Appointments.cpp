@@ -8,19 +8,20 @@
 #include "cebridge/Exports.h"
 #include "cebridge/Frame.h"
 #include "cebridge/RecordStores.h"
+#include "cebridge/RecordWriters.h"
 #include "cebridge/Recurrence.h"
 #include "common/ExchangeNames.h"
 
 namespace cebridge {
 namespace {
 
-// The appointment the document names by its first "Oid" element, else a new one. A failed
+// The appointment the first "Oid" element below `oidScope` names, else a new one. A failed
 // lookup is answered as such rather than by a new appointment, which would duplicate the
 // one the store could not read.
-common::HRESULT findOrAdd(const poom::Items& items, XMLNode document,
+common::HRESULT findOrAdd(const poom::Items& items, const CXMLMgr& xml, XMLNode oidScope,
                           std::optional<poom::PimItem>& appointment) {
-    if (XMLNode oid = document ? xmlManager().FindElement(document, xmlname::Oid) : XMLNode()) {
-        common::HRESULT status = findByOid(items, xmlManager().GetElementText(oid), appointment);
+    if (XMLNode oid = oidScope ? xml.FindElement(oidScope, xmlname::Oid) : XMLNode()) {
+        common::HRESULT status = findByOid(items, xml.GetElementText(oid), appointment);
         if (common::FAILED(status)) {
             return status;
         }
@@ -28,41 +29,43 @@ common::HRESULT findOrAdd(const poom::Items& items, XMLNode document,
     return appointment ? common::S_OK : items.Add(appointment);
 }
 
+// The single write's record is its document's first node, and its "Oid" the document's first.
+common::HRESULT storeWrittenAppointment(const poom::Items& items, CXMLMgr& xml, XMLNode document,
+                                        common::Oid& oid) {
+    return storeAppointmentDocument(items, xml, xml.GetFirstChild(document), document, oid);
+}
+
 }  // namespace
 
-common::HRESULT storeAppointmentDocument(const poom::Items& items, common::Oid& oid) {
+common::HRESULT storeAppointmentDocument(const poom::Items& items, CXMLMgr& xml, XMLNode element,
+                                         XMLNode oidScope, common::Oid& oid) {
     oid = 0;
-    CXMLMgr& xml = xmlManager();
-    XMLNode document = xml.GetDocument();
     std::optional<poom::PimItem> appointment;
-    auto writeChildren = [](poom::PimItem& item, XMLNode root) {
-        WriteAppointmentChildren(item, root, false);
-    };
     // A write based on a read of the appointment goes ahead only over the appointment as
     // read; one deleted since is not made anew.
-    if (std::optional<std::uint64_t> expected =
-            readHashOf(xml, document ? xml.GetFirstChild(document) : XMLNode())) {
-        XMLNode oidElement = xml.FindElement(document, xmlname::Oid);
+    if (std::optional<std::uint64_t> expected = readHashOf(xml, element)) {
+        XMLNode oidElement = xml.FindElement(oidScope, xmlname::Oid);
         if (oidElement) {
             common::HRESULT found = findByOid(items, xml.GetElementText(oidElement), appointment);
             if (common::FAILED(found)) {
                 return found;
             }
         }
-        if (!isAsRead(*expected, appointment, xmlname::appointment, writeChildren)) {
+        if (!isAsRead(*expected, appointment, xmlname::appointment, writeAppointmentRecord)) {
             return common::E_ITEM_CHANGED;
         }
-        document = xml.GetDocument();
     }
-    common::HRESULT status = appointment ? common::S_OK : findOrAdd(items, document, appointment);
+    common::HRESULT status =
+        appointment ? common::S_OK : findOrAdd(items, xml, oidScope, appointment);
     if (common::FAILED(status) || !appointment) {
         return common::FAILED(status) ? status : common::E_FAIL;
     }
-    if (XMLNode element = document ? xml.GetFirstChild(document) : XMLNode()) {
-        ApplyAppointmentChildren(element, *appointment);
+    if (element) {
+        ApplyAppointmentChildren(xml, element, *appointment);
     }
-    status = fitsInReply(xmlname::appointment, *appointment, writeChildren) ? appointment->Save()
-                                                                           : common::E_OUTOFMEMORY;
+    status = fitsInReply(xmlname::appointment, *appointment, writeAppointmentRecord)
+                 ? appointment->Save()
+                 : common::E_OUTOFMEMORY;
     if (common::SUCCEEDED(status)) {
         oid = appointment->Oid();
     }
@@ -80,9 +83,8 @@ CEBRIDGE_FUNCTION(ReadAppOidsList) {
 
 CEBRIDGE_FUNCTION(ReadAppByOid) {
     (void)pStream;
-    return replyItemDocument(
-        poom::kFolderCalendar, xmlname::appointment, cbInput, pInput, pcbOutput, ppOutput,
-        [](poom::PimItem& item, XMLNode root) { WriteAppointmentChildren(item, root, false); });
+    return replyItemDocument(poom::kFolderCalendar, xmlname::appointment, cbInput, pInput,
+                             pcbOutput, ppOutput, writeAppointmentRecord);
 }
 
 // Changes the appointment that the document's first "Oid" names in place, or stores a new
@@ -92,30 +94,9 @@ CEBRIDGE_FUNCTION(ReadAppByOid) {
 // appointment is still stored. One too large to be read back is refused with E_OUTOFMEMORY.
 CEBRIDGE_FUNCTION(WriteApp) {
     (void)pStream;
-    replyNothing(pcbOutput, ppOutput);
-    if (cbInput == 0) {
-        return common::S_FALSE;
-    }
-    CXMLMgr& xml = xmlManager();
-    if (!xml.LoadXml(inputText(cbInput, pInput))) {
-        return common::E_INVALIDARG;
-    }
-    StoreSession session(poom::kFolderCalendar);
-    common::Oid oid = 0;
-    common::HRESULT status = session.status();
-    const XMLNode document = xml.GetDocument();
-    if (common::SUCCEEDED(status) &&
-        readHashOf(xml, document ? xml.GetFirstChild(document) : XMLNode())) {
-        // A write that checks what it goes over checks it in the transaction that writes.
-        status = inOneTransaction(session.items(),
-                                  [&] { return storeAppointmentDocument(session.items(), oid); });
-    } else if (common::SUCCEEDED(status)) {
-        status = storeAppointmentDocument(session.items(), oid);
-    }
-    // An appointment that was not stored answers OID 0 with the store's failure.
-    bool stored = common::SUCCEEDED(status);
-    common::HRESULT replied = replyOid(oid, pcbOutput, ppOutput);
-    return stored ? replied : status;
+    // A write that checks what it goes over checks it in the transaction that writes.
+    return writeRecordDocument(poom::kFolderCalendar, cbInput, pInput, pcbOutput, ppOutput,
+                               storeWrittenAppointment, storeWrittenAppointment);
 }
 
 CEBRIDGE_FUNCTION(DeleteAppByOid) {

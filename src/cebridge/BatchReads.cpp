@@ -28,14 +28,13 @@ CEBRIDGE_FUNCTION(ReadContactsByOids) {
 CEBRIDGE_FUNCTION(ReadTasksByOids) {
     (void)pStream;
     return replyItemDocuments(poom::kFolderTasks, xmlname::task, cbInput, pInput, pcbOutput,
-                              ppOutput, writeTaskChildren);
+                              ppOutput, WriteTaskChildren);
 }
 
 CEBRIDGE_FUNCTION(ReadAppsByOids) {
     (void)pStream;
-    return replyItemDocuments(
-        poom::kFolderCalendar, xmlname::appointment, cbInput, pInput, pcbOutput, ppOutput,
-        [](poom::PimItem& item, XMLNode record) { WriteAppointmentChildren(item, record, false); });
+    return replyItemDocuments(poom::kFolderCalendar, xmlname::appointment, cbInput, pInput,
+                              pcbOutput, ppOutput, writeAppointmentRecord);
 }
 
 // The notes of the folder SetNotesPath set, found through one search of the folder. A note
@@ -57,7 +56,7 @@ CEBRIDGE_FUNCTION(ReadNotesByOids) {
             break;
         }
         XMLNode record = reply.addRecord(xmlname::note);
-        if (!WriteNoteChildren(files.find(NoteOidOf(oid)), oid, record)) {
+        if (!WriteNoteChildren(xmlManager(), files.find(NoteOidOf(oid)), oid, record)) {
             if (reply.empty()) {
                 return common::HRESULT_FROM_WIN32(common::ERROR_READ_FAULT);
             }

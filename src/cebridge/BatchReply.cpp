@@ -43,13 +43,12 @@ std::optional<std::vector<std::u16string_view>> parseOidTexts(std::u16string_vie
     }
 }
 
-BatchReply::BatchReply()
-    : units_(kOpen.size() + kClose.size()), started_(std::chrono::steady_clock::now()) {
-    beginDocument(xmlname::root);
+BatchReply::BatchReply() : units_(kOpen.size() + kClose.size()) {
+    beginDocument(xmlManager(), xmlname::root);
 }
 
 bool BatchReply::wantsMore() const {
-    return empty() || std::chrono::steady_clock::now() - started_ < kBatchTime;
+    return empty() || !budget_.isSpent();
 }
 
 XMLNode BatchReply::addRecord(const char16_t* name) {
@@ -77,9 +76,9 @@ common::HRESULT BatchReply::send(DWORD* pcbOutput, BYTE** ppOutput) {
     return replyDocument(pcbOutput, ppOutput);
 }
 
-common::HRESULT replyItemDocuments(
-    int folderId, const char16_t* rootName, DWORD cbInput, const BYTE* pInput, DWORD* pcbOutput,
-    BYTE** ppOutput, const std::function<void(poom::PimItem&, XMLNode)>& writeChildren) {
+common::HRESULT replyItemDocuments(int folderId, const char16_t* rootName, DWORD cbInput,
+                                   const BYTE* pInput, DWORD* pcbOutput, BYTE** ppOutput,
+                                   const ChildrenWriter& writeChildren) {
     replyNothing(pcbOutput, ppOutput);
     const std::u16string input = inputText(cbInput, pInput);
     const std::optional<std::vector<std::u16string_view>> oids = parseOidTexts(input);
@@ -106,7 +105,7 @@ common::HRESULT replyItemDocuments(
             }
             XMLNode record = reply.addRecord(rootName);
             if (item) {
-                writeChildren(*item, record);
+                writeChildren(xmlManager(), *item, record);
             }
             if (!reply.keep(record)) {
                 break;

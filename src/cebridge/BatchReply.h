@@ -4,10 +4,9 @@
 //
 // A batch answers a prefix of what it was asked: the desktop asks again from the first item
 // the reply did not hold. The budgets keep one call well inside what the desktop and the
-// host allow: a reply far under device::kMaxRemoteReplyBytes, and a call far under the
-// desktop's per-call time limit (DESKBRIDGE_DEVICE_TIMEOUT, as low as one second).
+// host allow: a reply far under device::kMaxRemoteReplyBytes, and a call within its time
+// budget (BatchBudget.h).
 
-#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -15,7 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "cebridge/BatchBudget.h"
 #include "cebridge/Exports.h"
+#include "cebridge/Frame.h"
 #include "cebridge/xml/XMLMgr.h"
 #include "common/Status.h"
 #include "platform/device/pim/PocketOutlook.h"
@@ -24,8 +25,6 @@ namespace cebridge {
 
 // The reply bytes past which a batch takes no further element.
 inline constexpr std::size_t kBatchReplyBytes = 1u << 20;
-// The time past which a batch starts no further item.
-inline constexpr std::chrono::milliseconds kBatchTime{150};
 
 // The OID texts of a batch input, in order: decimal OIDs as the lists give them ("12",
 // "-5": no sign but the minus of a negative one, no leading zero, no blank, within 32 bits),
@@ -33,12 +32,12 @@ inline constexpr std::chrono::milliseconds kBatchTime{150};
 // text included; such an input is refused before any lookup.
 std::optional<std::vector<std::u16string_view>> parseOidTexts(std::u16string_view text);
 
-// The reply of one batch, built in the manager's document: a "root" element whose children
+// The reply of one batch, built in the library manager's document: a "root" element whose children
 // are the record elements added, in order. The manager writes a child element exactly as it
 // writes the same element as a document's root, so each is the single read's reply.
 class BatchReply {
 public:
-    // Starts the manager's document afresh, and the call's clock.
+    // Starts the library manager's document afresh, and the call's time budget.
     BatchReply();
 
     // Whether another item may be started: always before the first, then while the call is
@@ -60,7 +59,7 @@ public:
 private:
     std::size_t units_;  // of the reply's markup with the records kept
     std::size_t count_ = 0;
-    std::chrono::steady_clock::time_point started_;
+    BatchBudget budget_;
 };
 
 // The frame of a batch read of a store kind: one session with the store for the whole
@@ -70,8 +69,8 @@ private:
 // answers its failing status and no reply. A lookup that fails ends the batch before its
 // item; for the first item, the call answers that failure and no reply. E_INVALIDARG for an
 // input that parseOidTexts refuses.
-common::HRESULT replyItemDocuments(
-    int folderId, const char16_t* rootName, DWORD cbInput, const BYTE* pInput, DWORD* pcbOutput,
-    BYTE** ppOutput, const std::function<void(poom::PimItem&, XMLNode)>& writeChildren);
+common::HRESULT replyItemDocuments(int folderId, const char16_t* rootName, DWORD cbInput,
+                                   const BYTE* pInput, DWORD* pcbOutput, BYTE** ppOutput,
+                                   const ChildrenWriter& writeChildren);
 
 }  // namespace cebridge

@@ -10,18 +10,17 @@
 // and stores nothing. Each element is stored within its own savepoint of the call's
 // transaction (StoreFile's), so an element the store refuses (one too large to be read
 // back, say) is left out and answers its status while the others are kept. Elements are
-// started while the call is within kBatchTime; the reply (BatchWriteResults.h) answers
-// those handled, and the desktop sends the rest again. The reply is prepared before the
-// commit and sent only after it: a commit that fails answers its status, no reply, and
-// leaves nothing of the call in the store.
+// started while the call is within its time budget (BatchBudget.h); the reply
+// (BatchWriteResults.h) answers those handled, and the desktop sends the rest again. The
+// reply is prepared before the commit and sent only after it: a commit that fails answers
+// its status, no reply, and leaves nothing of the call in the store.
 
-#include <chrono>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "cebridge/BatchReply.h"
+#include "cebridge/BatchBudget.h"
 #include "cebridge/BatchWriteResults.h"
 #include "cebridge/Exports.h"
 #include "cebridge/Frame.h"
@@ -32,8 +31,9 @@
 namespace cebridge {
 namespace {
 
-// Stores the record of the document the manager holds; see RecordStores.h.
-using StoreDocument = common::HRESULT (*)(const poom::Items& items, common::Oid& oid);
+// Stores one record element of the input, where it stands in `xml`; see RecordStores.h.
+using StoreElement = common::HRESULT (*)(const poom::Items& items, CXMLMgr& xml, XMLNode element,
+                                         common::Oid& oid);
 
 // The record elements of a batch input loaded in `xml`, in order; none unless the input is
 // a document of one "root" element whose children are `elementName` elements only, at
@@ -61,18 +61,17 @@ std::optional<std::vector<XMLNode>> recordElementsOf(CXMLMgr& xml, std::u16strin
     return elements;
 }
 
-// The frame of every batch write. The input stays in a manager of its own; each element is
-// loaded into the library's manager as a document of its own, the one its single write
-// would have received, when it is started (storing an item replaces that manager's
-// document).
+// The frame of every batch write. The input stays in a manager of its own, and each element
+// is stored straight from it: the stores take the element where it stands and render what
+// they check in managers of their own, so the document being walked is never replaced.
 common::HRESULT writeBatch(int folderId, const char16_t* elementName, DWORD cbInput,
                            const BYTE* pInput, DWORD* pcbOutput, BYTE** ppOutput,
-                           StoreDocument store) {
+                           StoreElement store) {
     replyNothing(pcbOutput, ppOutput);
     if (pcbOutput == nullptr || ppOutput == nullptr) {
         return common::E_INVALIDARG;
     }
-    const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    const BatchBudget budget;
     CXMLMgr input;
     const std::optional<std::vector<XMLNode>> elements =
         recordElementsOf(input, inputText(cbInput, pInput), elementName);
@@ -89,18 +88,13 @@ common::HRESULT writeBatch(int folderId, const char16_t* elementName, DWORD cbIn
         return status;
     }
     AbortGroupUnlessCommitted abortUnlessCommitted{items};
-    CXMLMgr& xml = xmlManager();
     std::vector<std::uint8_t> results;
     for (XMLNode element : *elements) {
-        if (!results.empty() && std::chrono::steady_clock::now() - started >= kBatchTime) {
+        if (!results.empty() && budget.isSpent()) {
             break;
         }
-        // The markup comes from a parsed document, so it parses again; should it not, the
-        // element is answered as a single write answers a text that is no document.
-        BatchWriteResult result{common::E_INVALIDARG, 0};
-        if (xml.LoadXml(input.GetXml(element))) {
-            result.status = store(items, result.oid);
-        }
+        BatchWriteResult result{};
+        result.status = store(items, input, element, result.oid);
         appendBatchWriteResult(results, result);
     }
     // Allocated before the commit: a call whose items were stored always answers them, so
@@ -121,8 +115,10 @@ common::HRESULT writeBatch(int folderId, const char16_t* elementName, DWORD cbIn
     return common::S_OK;
 }
 
-common::HRESULT storeContact(const poom::Items& items, common::Oid& oid) {
-    return storeContactDocument(items, xmlManager().GetRoot(), oid);
+// A batch's appointment names its item by the first "Oid" within its own element.
+common::HRESULT storeAppointment(const poom::Items& items, CXMLMgr& xml, XMLNode element,
+                                 common::Oid& oid) {
+    return storeAppointmentDocument(items, xml, element, element, oid);
 }
 
 }  // namespace
@@ -133,7 +129,7 @@ using namespace cebridge;
 CEBRIDGE_FUNCTION(WriteContacts) {
     (void)pStream;
     return writeBatch(poom::kFolderContacts, xmlname::contact, cbInput, pInput, pcbOutput, ppOutput,
-                      storeContact);
+                      storeContactDocument);
 }
 
 CEBRIDGE_FUNCTION(WriteTasks) {
@@ -148,5 +144,5 @@ CEBRIDGE_FUNCTION(WriteTasks) {
 CEBRIDGE_FUNCTION(WriteApps) {
     (void)pStream;
     return writeBatch(poom::kFolderCalendar, xmlname::appointment, cbInput, pInput, pcbOutput,
-                      ppOutput, storeAppointmentDocument);
+                      ppOutput, storeAppointment);
 }

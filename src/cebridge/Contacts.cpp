@@ -56,14 +56,14 @@ void clearTexts(poom::PimItem& contact) {
 
 // Applies the element's children in document order; a later element of the same name wins.
 // A value the store refuses is passed over, as are names that are no contact value.
-void applyChildren(const CXMLMgr& xml, XMLNode element, poom::PimItem& contact) {
+void applyChildren(CXMLMgr& xml, XMLNode element, poom::PimItem& contact) {
     for (XMLNode child = xml.GetFirstChild(element); child; child = xml.GetNextSibling(child)) {
         if (!xml.IsElement(child)) {
             continue;
         }
         std::u16string name = xml.GetNodeName(child);
         if (name == xmlname::Birthday || name == xmlname::Anniversary) {
-            if (std::optional<common::DateTime> date = ReadDateElement(child)) {
+            if (std::optional<common::DateTime> date = ReadDateElement(xml, child)) {
                 contact.SetDate(common::utf16ToUtf8(name), *date);
             }
         } else if (isContactText(name)) {
@@ -74,11 +74,10 @@ void applyChildren(const CXMLMgr& xml, XMLNode element, poom::PimItem& contact) 
 
 }  // namespace
 
-void writeContactChildren(poom::PimItem& contact, XMLNode root) {
-    CXMLMgr& xml = xmlManager();
+void writeContactChildren(CXMLMgr& xml, poom::PimItem& contact, XMLNode root) {
     xml.AddElement(xmlname::Oid, common::formatOid(contact.Oid()).c_str(), root, true);
-    WriteDateElement(root, xmlname::Anniversary, contact.Date("Anniversary"));
-    WriteDateElement(root, xmlname::Birthday, contact.Date("Birthday"));
+    WriteDateElement(xml, root, xmlname::Anniversary, contact.Date("Anniversary"));
+    WriteDateElement(xml, root, xmlname::Birthday, contact.Date("Birthday"));
     for (std::u16string_view name : xmlname::contactTexts) {
         std::string value = contact.Text(propertyOfText(name));
         if (!value.empty()) {
@@ -88,9 +87,9 @@ void writeContactChildren(poom::PimItem& contact, XMLNode root) {
     }
 }
 
-common::HRESULT storeContactDocument(const poom::Items& items, XMLNode element, common::Oid& oid) {
+common::HRESULT storeContactDocument(const poom::Items& items, CXMLMgr& xml, XMLNode element,
+                                     common::Oid& oid) {
     oid = 0;
-    CXMLMgr& xml = xmlManager();
     std::u16string oidText = oidTextOf(xml, element);
     std::optional<poom::PimItem> contact;
     common::HRESULT status = common::S_OK;
@@ -106,7 +105,6 @@ common::HRESULT storeContactDocument(const poom::Items& items, XMLNode element, 
         if (!isAsRead(*expected, contact, xmlname::contact, writeContactChildren)) {
             return common::E_ITEM_CHANGED;
         }
-        element = xml.GetRoot();
     }
     if (contact) {
         clearTexts(*contact);
@@ -151,7 +149,7 @@ CEBRIDGE_FUNCTION(WriteContact) {
     if (cbInput == 0) {
         return common::S_FALSE;
     }
-    CXMLMgr& xml = xmlManager();
+    CXMLMgr xml;
     xml.LoadXml(inputText(cbInput, pInput));  // text that is no XML holds no contact
     XMLNode element = xml.FindElement(xml.GetDocument(), xmlname::contact);
     if (!element) {
@@ -167,9 +165,10 @@ CEBRIDGE_FUNCTION(WriteContact) {
     // A write that checks what it goes over checks it in the transaction that writes.
     common::HRESULT status =
         readHashOf(xml, element)
-            ? inOneTransaction(session.items(),
-                               [&] { return storeContactDocument(session.items(), element, oid); })
-            : storeContactDocument(session.items(), element, oid);
+            ? inOneTransaction(
+                  session.items(),
+                  [&] { return storeContactDocument(session.items(), xml, element, oid); })
+            : storeContactDocument(session.items(), xml, element, oid);
     if (common::FAILED(status)) {
         replyOid(0, pcbOutput, ppOutput);
         return status;

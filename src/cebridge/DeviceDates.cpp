@@ -7,8 +7,6 @@
 namespace cebridge {
 namespace {
 
-constexpr int kNoDateYear = 4501;
-
 // The handheld reads a part that is no number as 0.
 int partNumber(std::u16string_view text) {
     return common::tryParseInteger(text).value_or(0);
@@ -24,14 +22,13 @@ void WriteDateElement(CXMLMgr& xml, XMLNode parent, const char16_t* name, common
     } catch (const common::ConversionError&) {
         return;  // the store holds no such date; there is nothing to write
     }
-    if (parts.year == kNoDateYear && !always) {
+    if (parts.year == common::kNoDateYear && !always) {
         return;
     }
-    xml.AddElement(name, nullptr, parent, true);
-    AppendDateParts(xml, xml.GetLastElement(), parts);
+    AddDateElement(xml, parent, name, parts);
 }
 
-std::optional<common::DateTime> ReadDateElement(CXMLMgr& xml, XMLNode element) {
+std::optional<common::DateTime> ReadDateElement(const CXMLMgr& xml, XMLNode element) {
     common::DateParts parts;
     ReadDateParts(xml, element, parts, partNumber);
     try {

@@ -1,7 +1,7 @@
 #pragma once
-// Dates in the documents the handheld writes and reads: an element whose children "year",
-// "month", "day", "hour", "minute" and "second" carry the store's date in decimal. The
-// store marks "no date" with the year 4501.
+// The handheld's rules for the date elements of its documents (cebridge/xml/DateParts.h):
+// the store's "no date" (common::kNoDateYear) is left out, and a part that is no number
+// reads as 0.
 
 #include <optional>
 
@@ -10,19 +10,14 @@
 
 namespace cebridge {
 
-// Adds the element `name` under `parent` with the six parts of `date`. A date in the year
-// 4501 is left out, unless `always` (the dates of a recurrence block are always written).
+// Adds the element `name` under `parent` with the six parts of `date`. A date in the store's
+// "no date" year is left out, unless `always` (the dates of a recurrence block are always written).
 void WriteDateElement(CXMLMgr& xml, XMLNode parent, const char16_t* name, common::DateTime date,
                       bool always = false);
 
 // The store's date that the children of `element` give: the parts start at 0, a part that
 // is no number counts as 0, other children are ignored. None when the parts make no date
 // (a missing month or day, hour 24): the store would refuse such a value.
-std::optional<common::DateTime> ReadDateElement(CXMLMgr& xml, XMLNode element);
-
-// The same on the device library's one manager (LibraryManagerCalls.cpp).
-void WriteDateElement(XMLNode parent, const char16_t* name, common::DateTime date,
-                      bool always = false);
-std::optional<common::DateTime> ReadDateElement(XMLNode element);
+std::optional<common::DateTime> ReadDateElement(const CXMLMgr& xml, XMLNode element);
 
 }  // namespace cebridge

@@ -36,7 +36,8 @@ private:
 };
 
 // Constructed when the host loads the library and destroyed when it unloads it, in this
-// order and the reverse.
+// order and the reverse. The manager is the library's one global document: the host loads
+// one library, and the exports that produce a document render their replies through it.
 ThreadApartment apartment;
 CXMLMgr manager(&apartment);
 
@@ -123,10 +124,10 @@ std::u16string inputText(DWORD cbInput, const BYTE* pInput) {
     return common::decodeWireText({pInput, cbInput});
 }
 
-void beginDocument(const char16_t* rootName) {
-    manager.CreateDocument();
-    manager.AddVersionInstruction();
-    manager.CreateRoot(rootName, nullptr);
+void beginDocument(CXMLMgr& xml, const char16_t* rootName) {
+    xml.CreateDocument();
+    xml.AddVersionInstruction();
+    xml.CreateRoot(rootName, nullptr);
 }
 
 common::HRESULT replyDocument(DWORD* pcbOutput, BYTE** ppOutput) {
@@ -213,14 +214,14 @@ common::HRESULT replyOidList(int folderId, DWORD* pcbOutput, BYTE** ppOutput) {
     return replyText(text, pcbOutput, ppOutput);
 }
 
-common::HRESULT replyItemDocument(
-    int folderId, const char16_t* rootName, DWORD cbInput, const BYTE* pInput, DWORD* pcbOutput,
-    BYTE** ppOutput, const std::function<void(poom::PimItem&, XMLNode)>& writeChildren) {
+common::HRESULT replyItemDocument(int folderId, const char16_t* rootName, DWORD cbInput,
+                                  const BYTE* pInput, DWORD* pcbOutput, BYTE** ppOutput,
+                                  const ChildrenWriter& writeChildren) {
     replyNothing(pcbOutput, ppOutput);
     if (cbInput == 0) {
         return common::S_FALSE;
     }
-    beginDocument(rootName);
+    beginDocument(manager, rootName);
     {
         StoreSession session(folderId);
         if (common::FAILED(session.status())) {
@@ -232,7 +233,7 @@ common::HRESULT replyItemDocument(
             return status;
         }
         if (item) {
-            writeChildren(*item, manager.GetRoot());
+            writeChildren(manager, *item, manager.GetRoot());
         }
     }
     // A reply that could not be allocated is no success: the desktop would read nothing.
@@ -240,12 +241,13 @@ common::HRESULT replyItemDocument(
 }
 
 bool fitsInReply(const char16_t* rootName, poom::PimItem& item,
-                 const std::function<void(poom::PimItem&, XMLNode)>& writeChildren) {
-    beginDocument(rootName);
-    writeChildren(item, manager.GetRoot());
+                 const ChildrenWriter& writeChildren) {
+    CXMLMgr rendered;
+    beginDocument(rendered, rootName);
+    writeChildren(rendered, item, rendered.GetRoot());
     // The reply is the root's markup in UTF-16 with its terminator. A new item has OID 0
     // until it is stored; its real OID may take up to 11 characters.
-    std::size_t units = manager.GetXml(manager.GetRoot()).size() + 1 + 11;
+    std::size_t units = rendered.GetXml(rendered.GetRoot()).size() + 1 + 11;
     return units <= device::kMaxRemoteReplyBytes / 2;
 }
 
@@ -260,16 +262,14 @@ std::optional<std::uint64_t> readHashOf(const CXMLMgr& xml, XMLNode element) {
 }
 
 bool isAsRead(std::uint64_t expected, std::optional<poom::PimItem>& item, const char16_t* rootName,
-              const std::function<void(poom::PimItem&, XMLNode)>& writeChildren) {
+              const ChildrenWriter& writeChildren) {
     if (!item) {
         return false;
     }
-    const std::u16string input = manager.GetXml(manager.GetRoot());
-    beginDocument(rootName);
-    writeChildren(*item, manager.GetRoot());
-    const std::uint64_t current = itemMarkupHash(manager.GetXml(manager.GetRoot()));
-    manager.LoadXml(input);
-    return current == expected;
+    CXMLMgr rendered;
+    beginDocument(rendered, rootName);
+    writeChildren(rendered, *item, rendered.GetRoot());
+    return itemMarkupHash(rendered.GetXml(rendered.GetRoot())) == expected;
 }
 
 common::HRESULT inOneTransaction(const poom::Items& items,
@@ -285,6 +285,34 @@ common::HRESULT inOneTransaction(const poom::Items& items,
     }
     common::HRESULT committed = items.CommitGroup();
     return common::FAILED(committed) ? committed : status;
+}
+
+common::HRESULT writeRecordDocument(int folderId, DWORD cbInput, const BYTE* pInput,
+                                    DWORD* pcbOutput, BYTE** ppOutput, StoreWritten checked,
+                                    StoreWritten unchecked) {
+    replyNothing(pcbOutput, ppOutput);
+    if (cbInput == 0) {
+        return common::S_FALSE;
+    }
+    CXMLMgr input;
+    if (!input.LoadXml(inputText(cbInput, pInput))) {
+        return common::E_INVALIDARG;
+    }
+    StoreSession session(folderId);
+    common::Oid oid = 0;
+    common::HRESULT status = session.status();
+    const XMLNode document = input.GetDocument();
+    if (common::SUCCEEDED(status) &&
+        readHashOf(input, document ? input.GetFirstChild(document) : XMLNode())) {
+        status = inOneTransaction(session.items(),
+                                  [&] { return checked(session.items(), input, document, oid); });
+    } else if (common::SUCCEEDED(status)) {
+        status = unchecked(session.items(), input, document, oid);
+    }
+    // An item that was not stored answers OID 0 with the store's failure, never success.
+    bool stored = common::SUCCEEDED(status);
+    common::HRESULT replied = replyOid(oid, pcbOutput, ppOutput);
+    return stored ? replied : status;
 }
 
 common::HRESULT guardExport(const char* name, ExportBody body, DWORD cbInput, BYTE* pInput,

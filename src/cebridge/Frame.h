@@ -1,7 +1,7 @@
 #pragma once
 // What every export of the device library shares: the library-wide document manager, the
-// desktop's input, the reply buffer, the session with the Pocket Outlook store, and the
-// lookup of an item by its OID.
+// desktop's input, the reply buffer, the session with the Pocket Outlook store, the lookup
+// of an item by its OID, and the frames of the exports that read, write and delete.
 
 #include <cstdint>
 #include <functional>
@@ -17,18 +17,24 @@
 
 namespace cebridge {
 
-// The one manager of the library, alive while the library is loaded. Each export that
-// produces a document starts it afresh; the last document stays until the next call.
+// The one manager of the library, constructed when the host loads it and destroyed when it
+// unloads it. It is global because the host loads one library and every export that
+// produces a document renders its reply through it: each starts it afresh, and the last
+// document stays until the next call. Everything else (a write's input, a check's render)
+// works in a manager of its own and takes the node it works on.
 CXMLMgr& xmlManager();
+
+// Writes the children of a kind's record element for `item` under `record`, in `xml`.
+using ChildrenWriter = std::function<void(CXMLMgr& xml, poom::PimItem& item, XMLNode record)>;
 
 // The desktop's input as text: up to its first zero character, read only within its byte
 // count (an odd last byte is ignored).
 std::u16string inputText(DWORD cbInput, const BYTE* pInput);
 
-// Starts the manager's document: the version instruction, then the record element.
-void beginDocument(const char16_t* rootName);
+// Starts `xml`'s document: the version instruction, then the record element.
+void beginDocument(CXMLMgr& xml, const char16_t* rootName);
 
-// The replies. A document reply is the markup of the manager's root element with its
+// The replies. A document reply is the markup of the library manager's root element with its
 // terminating zero; an OID reply is four little-endian bytes; "nothing" sets the byte
 // count to 0 and the buffer to none. E_OUTOFMEMORY when the local heap has no room (then
 // no reply is set).
@@ -72,28 +78,27 @@ common::HRESULT replyOidList(int folderId, DWORD* pcbOutput, BYTE** ppOutput);
 // `writeChildren` when the OID text names an item; the bare element when it names none.
 // A store that cannot be opened, or a lookup that fails, answers its failing status and no
 // reply. Status 1 without input.
-common::HRESULT replyItemDocument(
-    int folderId, const char16_t* rootName, DWORD cbInput, const BYTE* pInput, DWORD* pcbOutput,
-    BYTE** ppOutput, const std::function<void(poom::PimItem&, XMLNode)>& writeChildren);
+common::HRESULT replyItemDocument(int folderId, const char16_t* rootName, DWORD cbInput,
+                                  const BYTE* pInput, DWORD* pcbOutput, BYTE** ppOutput,
+                                  const ChildrenWriter& writeChildren);
 
 // Whether `item`, as it would be stored, could be read back within one reply: renders its
-// read document (replacing the manager's document) and measures it. A write refuses an
-// item that does not fit, since the desktop could never read it again.
+// read document in a manager of its own and measures it. A write refuses an item that does
+// not fit, since the desktop could never read it again.
 bool fitsInReply(const char16_t* rootName, poom::PimItem& item,
-                 const std::function<void(poom::PimItem&, XMLNode)>& writeChildren);
+                 const ChildrenWriter& writeChildren);
 
 // The hash a write's record element carries in its first "ReadHash" child: the item it goes
 // over as the desktop read it (cebridge/xml/ItemHash.h). None when it carries none, as
 // older desktops send, or one that is no hash; the write then goes ahead as it always has.
 std::optional<std::uint64_t> readHashOf(const CXMLMgr& xml, XMLNode element);
 
-// Whether the write in the manager's document may go over `item` (none: the item has gone)
-// when the desktop read it as `expected`: the item's read document, as a read of it would
-// answer now, hashes to `expected`. The manager's document is kept: the element the write
-// was given is rendered before and loaded again after, so the caller takes its record
-// element afresh from the manager (GetRoot).
+// Whether a write may go over `item` (none: the item has gone) when the desktop read it as
+// `expected`: the item's read document, as a read of it would answer now, hashes to
+// `expected`. The document is rendered in a manager of its own, so the document the write
+// came in stays as it is.
 bool isAsRead(std::uint64_t expected, std::optional<poom::PimItem>& item, const char16_t* rootName,
-              const std::function<void(poom::PimItem&, XMLNode)>& writeChildren);
+              const ChildrenWriter& writeChildren);
 
 // Rolls back the store group begun on `items` when the scope ends without its commit, an
 // exception included: the library's logon outlives the call, and a group left open would take
@@ -108,6 +113,21 @@ struct AbortGroupUnlessCommitted {
 // commit that fails answers its status).
 common::HRESULT inOneTransaction(const poom::Items& items,
                                  const std::function<common::HRESULT()>& write);
+
+// Stores the record of a single write's document: `document` is the document node of `xml`,
+// whose first node is the record. Sets `oid` to the stored item's OID (0 when nothing was
+// stored) and answers the write's status.
+using StoreWritten = common::HRESULT (*)(const poom::Items& items, CXMLMgr& xml, XMLNode document,
+                                         common::Oid& oid);
+
+// The frame of the task and appointment writes: the input parsed in a manager of its own
+// (text that is not well-formed stores nothing: E_INVALIDARG), the kind's folder opened,
+// then `checked` when the first node carries a "ReadHash", in one transaction so that what
+// it checks is what it overwrites, else `unchecked`. The reply is the OID, 0 with the
+// store's failure for an item that was not stored. S_FALSE without input.
+common::HRESULT writeRecordDocument(int folderId, DWORD cbInput, const BYTE* pInput,
+                                    DWORD* pcbOutput, BYTE** ppOutput, StoreWritten checked,
+                                    StoreWritten unchecked);
 
 // The frame of a delete function: the status of the lookup; a found item is deleted.
 common::HRESULT deleteByOid(int folderId, DWORD cbInput, const BYTE* pInput, DWORD* pcbOutput,

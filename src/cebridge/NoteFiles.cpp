@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "cebridge/Frame.h"
 #include "common/DebugOutput.h"
 #include "common/ExchangeNames.h"
 #include "common/Hex.h"
@@ -120,12 +119,11 @@ std::uint32_t NoteOidOf(std::u16string_view text) {
     return static_cast<std::uint32_t>(common::tryParseInteger(text).value_or(0));
 }
 
-bool WriteNoteChildren(const std::optional<std::u16string>& path, std::u16string_view oidText,
-                       XMLNode note) {
+bool WriteNoteChildren(CXMLMgr& xml, const std::optional<std::u16string>& path,
+                       std::u16string_view oidText, XMLNode note) {
     if (!path) {
         return true;
     }
-    CXMLMgr& xml = xmlManager();
     xml.AddElement(xmlname::Subject, subjectOf(*path).c_str(), note, true);
     xml.AddElement(xmlname::Oid, std::u16string(oidText).c_str(), note, true);
     std::vector<std::uint8_t> bytes;

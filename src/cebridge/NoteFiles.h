@@ -52,12 +52,12 @@ private:
 // which no file has, when the text is not a number).
 std::uint32_t NoteOidOf(std::u16string_view text);
 
-// Fills the manager's note element `note` for the file at `path` (none: the bare element):
+// Fills `xml`'s note element `note` for the file at `path` (none: the bare element):
 // "Subject" (the file's name), "Oid" (`oidText` exactly as received) and "NoteContent" (the
 // whole file in hexadecimal, left out when the file is empty). False when the file cannot
 // be read whole or is too long to be sent: such a read fails rather than answering an
 // empty note, which the desktop would take as the note's content.
-bool WriteNoteChildren(const std::optional<std::u16string>& path, std::u16string_view oidText,
-                       XMLNode note);
+bool WriteNoteChildren(CXMLMgr& xml, const std::optional<std::u16string>& path,
+                       std::u16string_view oidText, XMLNode note);
 
 }  // namespace cebridge

@@ -38,14 +38,12 @@ bool isPlainFileName(std::u16string_view subject) {
 
 // Whether the note file at `path` is as the desktop read it: the note element a read of it
 // would answer now hashes to `expected`. A note that cannot be read is not.
+// Rendered in a manager of its own, so the write's input stays as it is.
 bool isNoteAsRead(const std::u16string& path, std::uint64_t expected) {
-    CXMLMgr& xml = xmlManager();
-    const std::u16string input = xml.GetXml(xml.GetRoot());
-    beginDocument(xmlname::note);
-    const bool read = WriteNoteChildren(path, u"", xml.GetRoot());
-    const std::uint64_t current = itemMarkupHash(xml.GetXml(xml.GetRoot()));
-    xml.LoadXml(input);
-    return read && current == expected;
+    CXMLMgr rendered;
+    beginDocument(rendered, xmlname::note);
+    const bool read = WriteNoteChildren(rendered, path, u"", rendered.GetRoot());
+    return read && itemMarkupHash(rendered.GetXml(rendered.GetRoot())) == expected;
 }
 
 }  // namespace
@@ -76,8 +74,8 @@ CEBRIDGE_FUNCTION(ReadNotesOidList) {
         device::FileSearch(folder, device::SearchLimit::DirectoriesOnly).error() != 0) {
         return static_cast<common::HRESULT>(common::ERROR_PATH_NOT_FOUND);
     }
-    beginDocument(xmlname::root);
     CXMLMgr& xml = xmlManager();
+    beginDocument(xml, xmlname::root);
     device::FileSearch search(folder + u"\\*" + std::u16string(kNoteExtension));
     for (bool more = search.error() == 0; more; more = search.next()) {
         if (!search.entry().isDirectory) {
@@ -97,9 +95,10 @@ CEBRIDGE_FUNCTION(ReadNoteByOid) {
         return common::S_FALSE;
     }
     std::u16string oidText = inputText(cbInput, pInput);
-    beginDocument(xmlname::note);
+    CXMLMgr& xml = xmlManager();
+    beginDocument(xml, xmlname::note);
     std::optional<std::u16string> path = FindNoteFile(ReadNotesPath(), NoteOidOf(oidText));
-    if (!WriteNoteChildren(path, oidText, xmlManager().GetRoot())) {
+    if (!WriteNoteChildren(xml, path, oidText, xml.GetRoot())) {
         device::MessageBox(*path, u"Open Error");
         return common::HRESULT_FROM_WIN32(common::ERROR_READ_FAULT);
     }
@@ -117,7 +116,7 @@ CEBRIDGE_FUNCTION(WriteNote) {
     if (cbInput == 0) {
         return common::S_FALSE;
     }
-    CXMLMgr& xml = xmlManager();
+    CXMLMgr xml;
     std::u16string subject;
     std::u16string content;
     std::optional<std::u16string> oidText;

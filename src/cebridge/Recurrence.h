@@ -15,10 +15,9 @@ namespace cebridge {
 // How the handheld writes a true flag.
 inline constexpr std::int32_t kTrueFlag = -1;
 
-// Each reader and writer below works on the manager it is given (the desktop passes its
-// own, to read a document back as the handheld will). The device library's exports call
-// them on the library's one manager (xmlManager, Frame.h) through the overloads at the end,
-// which are defined with the library only.
+// Each reader and writer below works on the manager it is given: the desktop passes its
+// own, to read a document back as the handheld will; the device library the manager that
+// holds the document at hand.
 
 // An element's text as a number; 0 when it is no 32-bit decimal number, as the store's
 // own conversion would give.
@@ -66,15 +65,5 @@ void WriteAppointmentChildren(CXMLMgr& xml, poom::PimItem& item, XMLNode parent,
 // `parent`, as the read exports write them (ItemDocuments.cpp).
 void ApplyTaskChildren(CXMLMgr& xml, XMLNode element, poom::PimItem& task);
 void WriteTaskChildren(CXMLMgr& xml, poom::PimItem& task, XMLNode parent);
-
-// The same on the library's one manager (LibraryManagerCalls.cpp).
-std::int32_t ReadNumberElement(XMLNode element);
-bool ReadFlagElement(XMLNode element);
-void WriteNumberElement(XMLNode parent, const char16_t* name, std::int32_t value);
-void WriteTextElement(XMLNode parent, const char16_t* name, const poom::PimItem& item,
-                      std::string_view property);
-void ApplyTextElement(XMLNode element, poom::PimItem& item, std::string_view property);
-void ApplyAppointmentChildren(XMLNode element, poom::PimItem& appointment);
-void WriteAppointmentChildren(poom::PimItem& item, XMLNode parent, bool inException);
 
 }  // namespace cebridge

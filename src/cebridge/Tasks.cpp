@@ -7,44 +7,41 @@
 #include "cebridge/Exports.h"
 #include "cebridge/Frame.h"
 #include "cebridge/RecordStores.h"
-#include "cebridge/RecordWriters.h"
 #include "cebridge/Recurrence.h"
 #include "common/ExchangeNames.h"
 
 namespace cebridge {
 
-common::HRESULT storeTaskDocument(const poom::Items& items, common::Oid& oid) {
+common::HRESULT storeTaskDocument(const poom::Items& items, CXMLMgr& xml, XMLNode task,
+                                  common::Oid& oid) {
     oid = 0;
-    CXMLMgr& xml = xmlManager();
-    std::optional<poom::PimItem> task;
-    common::HRESULT status = items.Add(task);
-    if (common::FAILED(status) || !task) {
+    std::optional<poom::PimItem> stored;
+    common::HRESULT status = items.Add(stored);
+    if (common::FAILED(status) || !stored) {
         return common::FAILED(status) ? status : common::E_FAIL;
     }
-    if (XMLNode element = xml.GetFirstChild(xml.GetDocument())) {
-        ApplyTaskChildren(xml, element, *task);
+    if (task) {
+        ApplyTaskChildren(xml, task, *stored);
     }
-    status = fitsInReply(xmlname::task, *task, writeTaskChildren) ? task->Save()
-                                                                   : common::E_OUTOFMEMORY;
+    status = fitsInReply(xmlname::task, *stored, WriteTaskChildren) ? stored->Save()
+                                                                    : common::E_OUTOFMEMORY;
     if (common::SUCCEEDED(status)) {
-        oid = task->Oid();
+        oid = stored->Oid();
     }
     return status;
 }
 
-common::HRESULT replaceTaskDocument(const poom::Items& items, common::Oid& oid) {
+common::HRESULT replaceTaskDocument(const poom::Items& items, CXMLMgr& xml, XMLNode task,
+                                    common::Oid& oid) {
     oid = 0;
-    CXMLMgr& xml = xmlManager();
-    const XMLNode document = xml.GetDocument();
-    const XMLNode element = document ? xml.GetFirstChild(document) : XMLNode();
     std::optional<poom::PimItem> previous;
-    for (XMLNode child = element ? xml.GetFirstChild(element) : XMLNode(); child;
+    for (XMLNode child = task ? xml.GetFirstChild(task) : XMLNode(); child;
          child = xml.GetNextSibling(child)) {
         if (xml.IsElement(child) && xml.GetNodeName(child) == xmlname::Oid) {
             common::HRESULT found = findByOid(items, xml.GetElementText(child), previous);
             // Without a check, a task the store cannot find is simply not deleted, as between
             // the desktop's two calls; with one, a lookup that fails decides nothing.
-            if (common::FAILED(found) && readHashOf(xml, element)) {
+            if (common::FAILED(found) && readHashOf(xml, task)) {
                 return found;
             }
             break;
@@ -52,17 +49,31 @@ common::HRESULT replaceTaskDocument(const poom::Items& items, common::Oid& oid) 
     }
     // Checked before anything is deleted: a task changed or deleted since the desktop read
     // it stays as it is, and none is added in its place.
-    if (std::optional<std::uint64_t> expected = readHashOf(xml, element)) {
-        if (!isAsRead(*expected, previous, xmlname::task, writeTaskChildren)) {
+    if (std::optional<std::uint64_t> expected = readHashOf(xml, task)) {
+        if (!isAsRead(*expected, previous, xmlname::task, WriteTaskChildren)) {
             return common::E_ITEM_CHANGED;
         }
     }
     if (previous) {
         previous->Delete();
     }
-    return storeTaskDocument(items, oid);
+    return storeTaskDocument(items, xml, task, oid);
 }
 
+namespace {
+
+// The single write's record is its document's first node.
+common::HRESULT storeWrittenTask(const poom::Items& items, CXMLMgr& xml, XMLNode document,
+                                 common::Oid& oid) {
+    return storeTaskDocument(items, xml, xml.GetFirstChild(document), oid);
+}
+
+common::HRESULT replaceWrittenTask(const poom::Items& items, CXMLMgr& xml, XMLNode document,
+                                   common::Oid& oid) {
+    return replaceTaskDocument(items, xml, xml.GetFirstChild(document), oid);
+}
+
+}  // namespace
 }  // namespace cebridge
 
 using namespace cebridge;
@@ -75,7 +86,7 @@ CEBRIDGE_FUNCTION(ReadTaskOidsList) {
 CEBRIDGE_FUNCTION(ReadTaskByOid) {
     (void)pStream;
     return replyItemDocument(poom::kFolderTasks, xmlname::task, cbInput, pInput, pcbOutput,
-                             ppOutput, writeTaskChildren);
+                             ppOutput, WriteTaskChildren);
 }
 
 // Always stores a new task: the desktop deletes the previous version first. A text that is
@@ -86,29 +97,8 @@ CEBRIDGE_FUNCTION(ReadTaskByOid) {
 // E_ITEM_CHANGED and nothing changes (the desktop then sends no delete first).
 CEBRIDGE_FUNCTION(WriteTask) {
     (void)pStream;
-    replyNothing(pcbOutput, ppOutput);
-    if (cbInput == 0) {
-        return common::S_FALSE;
-    }
-    CXMLMgr& xml = xmlManager();
-    if (!xml.LoadXml(inputText(cbInput, pInput))) {
-        return common::E_INVALIDARG;
-    }
-    StoreSession session(poom::kFolderTasks);
-    common::Oid oid = 0;
-    common::HRESULT status = session.status();
-    const XMLNode document = xml.GetDocument();
-    if (common::SUCCEEDED(status) &&
-        readHashOf(xml, document ? xml.GetFirstChild(document) : XMLNode())) {
-        status = inOneTransaction(session.items(),
-                                  [&] { return replaceTaskDocument(session.items(), oid); });
-    } else if (common::SUCCEEDED(status)) {
-        status = storeTaskDocument(session.items(), oid);
-    }
-    // A task that was not stored answers OID 0 with the store's failure, never success.
-    bool stored = common::SUCCEEDED(status);
-    common::HRESULT replied = replyOid(oid, pcbOutput, ppOutput);
-    return stored ? replied : status;
+    return writeRecordDocument(poom::kFolderTasks, cbInput, pInput, pcbOutput, ppOutput,
+                               replaceWrittenTask, storeWrittenTask);
 }
 
 CEBRIDGE_FUNCTION(DeleteTaskByOid) {

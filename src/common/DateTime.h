@@ -13,6 +13,11 @@ namespace common {
 
 using DateTime = double;
 
+// The year by which the handheld's store means "no date": an unset date reads as
+// 4501-01-01 00:00:00, a date written in that year clears the value, and the exchange
+// documents carry no date in that year.
+inline constexpr int kNoDateYear = 4501;
+
 struct DateParts {
     int year = 0;
     int month = 0;

@@ -5,9 +5,6 @@
 
 namespace {
 
-// The year by which the handheld's store means "no date".
-constexpr int kNoDateYear = 4501;
-
 // A part that is no decimal number raises the conversion error.
 int partNumber(std::u16string_view text) {
     return common::parseInteger(text);
@@ -15,18 +12,17 @@ int partNumber(std::u16string_view text) {
 
 }  // namespace
 
-void writeDateElement(CXMLMgr& xml, XMLNode element, common::DateTime value) {
-    common::DateParts parts{kNoDateYear, 1, 1, 0, 0, 0, 0};
-    if (!common::isEmptyDate(value)) {
-        parts = common::decodeDateTime(value);
+common::DateParts documentDateParts(common::DateTime value) {
+    if (common::isEmptyDate(value)) {
+        return {common::kNoDateYear, 1, 1, 0, 0, 0, 0};
     }
-    AppendDateParts(xml, element, parts);
+    return common::decodeDateTime(value);
 }
 
-common::DateTime readDateElement(CXMLMgr& xml, XMLNode element) {
-    common::DateParts parts{kNoDateYear, 0, 0, 0, 0, 0, 0};
+common::DateTime readDateElement(const CXMLMgr& xml, XMLNode element) {
+    common::DateParts parts{common::kNoDateYear, 0, 0, 0, 0, 0, 0};
     ReadDateParts(xml, element, parts, partNumber);
-    if (parts.year == kNoDateYear) {
+    if (parts.year == common::kNoDateYear) {
         return 0;
     }
     return common::encodeDateTime(parts);

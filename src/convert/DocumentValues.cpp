@@ -1,5 +1,6 @@
 #include "convert/DocumentValues.h"
 
+#include "cebridge/xml/DateParts.h"
 #include "common/Number.h"
 #include "common/Utf.h"
 #include "convert/DateElement.h"
@@ -24,11 +25,7 @@ XMLNode appendNumberElement(CXMLMgr& xml, XMLNode parent, const char16_t* name,
 
 XMLNode appendDateElement(CXMLMgr& xml, XMLNode parent, const char16_t* name,
                           common::DateTime value) {
-    XMLNode element = appendCompositeElement(xml, parent, name);
-    if (element) {
-        writeDateElement(xml, element, value);
-    }
-    return element;
+    return AddDateElement(xml, parent, name, documentDateParts(value));
 }
 
 XMLNode appendCompositeElement(CXMLMgr& xml, XMLNode parent, const char16_t* name) {

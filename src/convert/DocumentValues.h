@@ -15,6 +15,8 @@
 XMLNode appendTextElement(CXMLMgr& xml, XMLNode parent, const char16_t* name,
                           std::string_view text);
 XMLNode appendNumberElement(CXMLMgr& xml, XMLNode parent, const char16_t* name, std::int64_t value);
+// A date element (convert/DateElement.h's parts for `value`); raises common::ConversionError
+// for a value outside the years 1 to 9999, before anything is added.
 XMLNode appendDateElement(CXMLMgr& xml, XMLNode parent, const char16_t* name,
                           common::DateTime value);
 // A composite element (a recurrence block, an exceptions block), appended with empty text.

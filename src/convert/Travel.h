@@ -29,12 +29,13 @@
 #include <optional>
 #include <string>
 
+#include "common/DateTime.h"
 #include "convert/Records.h"
 
 // The years a date may lie in to travel, and the handheld's year of "no date".
 inline constexpr int kFirstTravellingYear = 100;
 inline constexpr int kLastTravellingYear = 4500;
-inline constexpr int kNoDateYear = 4501;
+using common::kNoDateYear;
 // The highest position of an exception within its series.
 inline constexpr std::int32_t kMaxExceptionPosition = 100'000;
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ServedHandheld.h"
+#include "SteppedBudget.h"
 #include "StoreSeed.h"
 #include "cebridge/xml/XMLMgr.h"
 #include "platform/device/FileSystem.h"
@@ -153,7 +154,8 @@ TEST_F(BatchReads, AReplyIsTheSingleReadsElementsInInputOrder) {
 }
 
 // The byte budget, 1 MiB: a reply passes it only with a single item. (The time budget may
-// cut a reply shorter still on a slow machine, so the cuts themselves are not fixed here.)
+// cut a reply shorter still on a slow machine, so the cuts themselves are not fixed here;
+// the time budget's own cuts are, on the stepped clock, below.)
 TEST_F(BatchReads, RepliesStayWithinTheByteBudgetAndALargeItemComesAlone) {
     constexpr std::size_t kBudget = 1 << 20;
     // Each large contact's element takes about 400 KB: three would pass the budget, so the
@@ -182,6 +184,30 @@ TEST_F(BatchReads, RepliesStayWithinTheByteBudgetAndALargeItemComesAlone) {
     ASSERT_EQ(held.size(), 2u);
     EXPECT_EQ(held[0].items, 1u);
     EXPECT_GT(held[0].bytes, kBudget);
+}
+
+// The time budget: a reply takes no item past it (four items on the stepped clock), and the
+// desktop asking again from the first item left out reads every item once, as the single
+// reads answer them.
+TEST_F(BatchReads, AReplyStopsTakingItemsPastItsTimeBudget) {
+    Oids tasks;
+    for (int number = 0; number < 10; ++number) {
+        tasks.push_back(oidText(seedStoreItem(poom::kFolderTasks, [&](auto& task) {
+            task.SetText("Subject", std::to_string(number));
+        })));
+    }
+    Oids records;
+    std::vector<std::size_t> held;
+    while (records.size() < tasks.size() && held.size() < tasks.size()) {
+        const handheld_process::Call reply = callOnSteppedClock(
+            ReadTasksByOids, joined(Oids(tasks.begin() + records.size(), tasks.end())));
+        ASSERT_EQ(reply.status, S_OK);
+        const Oids got = recordsOf(replyText(reply));
+        held.push_back(got.size());
+        records.insert(records.end(), got.begin(), got.end());
+    }
+    EXPECT_EQ(held, (std::vector<std::size_t>{4, 4, 2}));
+    EXPECT_EQ(records, singles(kTasks, tasks));
 }
 
 TEST_F(BatchReads, OnlyAListOfOidTextsIsRead) {

@@ -1,8 +1,8 @@
 // The batch writes through a served handheld: each element stores what its single write
 // stores (read back through the single reads), in one store transaction per call; an element
-// the store refuses is left out alone; a call stops starting elements past its time budget;
-// input that is not a root document of the kind's elements stores nothing; and a call whose
-// commit fails stores nothing of it.
+// the store refuses is left out alone; a call stops starting elements past its time budget
+// (called in this process, on a clock the test steps); input that is not a root document of
+// the kind's elements stores nothing; and a call whose commit fails stores nothing of it.
 
 #include <gtest/gtest.h>
 #include <sqlcipher/sqlite3.h>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ServedHandheld.h"
+#include "SteppedBudget.h"
 #include "StoreSeed.h"
 #include "cebridge/BatchWriteResults.h"
 
@@ -180,25 +181,36 @@ TEST_F(BatchWrites, ARefusedElementIsLeftOutAndTheOthersAreStored) {
     EXPECT_NE(read(kContacts, written[2].oid).find(u"After"), std::u16string::npos);
 }
 
-// A call starts no element past its time budget (150 ms): many elements take several calls,
-// each answering a prefix whose items are all stored, and together every element once.
+// A call starts no element past its time budget: many elements take several calls, each
+// answering the prefix its budget held (four elements on the stepped clock), whose items are
+// all stored, and together every element once.
 TEST_F(BatchWrites, ACallStopsStartingElementsPastItsTimeBudget) {
     Texts elements;
-    for (int number = 0; number < 6000; ++number) {
+    for (int number = 0; number < 10; ++number) {
         elements.push_back(u"<task><Subject>" + oidText(number) + u"</Subject></task>");
     }
+    Results written;
     std::vector<std::size_t> held;
-    const Results written = writeAll(kTasks, elements, held);
+    while (written.size() < elements.size() && held.size() < elements.size()) {
+        const handheld_process::Call reply = callOnSteppedClock(
+            WriteTasks, batchOf(Texts(elements.begin() + written.size(), elements.end())));
+        ASSERT_EQ(reply.status, S_OK);
+        const Results got = results(reply);
+        held.push_back(got.size());
+        written.insert(written.end(), got.begin(), got.end());
+    }
+    EXPECT_EQ(held, (std::vector<std::size_t>{4, 4, 2}));
     ASSERT_EQ(written.size(), elements.size());
-    EXPECT_GT(held.size(), 1u);
     std::u16string expected = u"<root>";
     for (std::size_t at = 0; at < written.size(); ++at) {
         ASSERT_EQ(written[at].status, S_OK);
         expected += u"<Oid>" + oidText(written[at].oid) + u"</Oid>";
+        EXPECT_NE(read(kTasks, written[at].oid)
+                      .find(u"<Subject>" + oidText(static_cast<common::Oid>(at)) + u"</Subject>"),
+                  std::u16string::npos)
+            << at;
     }
     EXPECT_EQ(list(kTasks), expected + u"</root>");
-    EXPECT_NE(read(kTasks, written.back().oid).find(u"<Subject>5999</Subject>"),
-              std::u16string::npos);
 }
 
 // Only a document of one "root" element holding the kind's record elements, and nothing

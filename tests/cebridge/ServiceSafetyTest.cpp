@@ -2,7 +2,9 @@
 // with the device library the build made: what it calls, who it serves, how long a desktop
 // may hold it, and what it keeps.
 
+#include <linux/sockios.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -64,6 +66,25 @@ protected:
                call(u"ReadTaskOidsList").status == common::S_OK;
     }
 };
+
+// Whether the peer of the stream socket `fd` takes everything sent on it off the socket
+// within five seconds: nothing of it is left queued.
+bool peerHasReadAll(int fd) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    for (;;) {
+        int queued = -1;
+        if (::ioctl(fd, SIOCOUTQ, &queued) != 0) {
+            return false;
+        }
+        if (queued == 0) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+}
 
 // Every name in and below `folder`, but for the handheld's own root.
 std::set<std::string> namesBelow(const fs::path& folder, const fs::path& skip) {
@@ -209,7 +230,8 @@ TEST_F(ServiceSafety, StopEndsTheHostAtOnceWhileADesktopStalls) {
     rapi::FileDescriptor stalled = rawClient();
     std::uint8_t half[] = {40, 0, 0, 0, 2};
     ASSERT_EQ(::send(stalled.get(), half, sizeof half, MSG_NOSIGNAL), 5);
-    std::this_thread::sleep_for(200ms);
+    // The host is within the frame once it has taken the half frame off the socket.
+    ASSERT_TRUE(peerHasReadAll(stalled.get()));
     // The frame limit is ten seconds: the host leaving its socket sooner shows that the stop
     // was acted on. (The process's own teardown, long under the sanitizers, is not counted.)
     fs::path socket = address_.substr(5);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ServedHandheld.h"
+#include "StoreSeed.h"
 #include "common/DateTime.h"
 #include "common/Status.h"
 #include "common/Utf.h"
@@ -280,22 +281,8 @@ TEST_F(AppointmentsTest, ReadsASingleAppointmentExactly) {
 }
 
 TEST_F(AppointmentsTest, SeriesWithDeletedAndChangedOccurrenceYieldsTwoExceptions) {
-    std::int32_t oid = seed(poom::kFolderCalendar, [](PimItem& appointment) {
-        appointment.SetText("Subject", "Standup");
-        appointment.SetDate("Start", at(2009, 3, 2, 9));
-        appointment.SetDate("End", at(2009, 3, 2, 9, 15));
-        poom::RecurrencePattern& pattern = *appointment.GetRecurrencePattern();
-        pattern.SetNumber("RecurrenceType", 0);
-        pattern.SetDate("PatternStartDate", at(2009, 3, 2));
-        pattern.SetDate("StartTime", at(2009, 3, 2, 9));
-        pattern.SetDate("EndTime", at(2009, 3, 2, 9, 15));
-        pattern.SetFlag("NoEndDate", true);
-        appointment.AddRecurrenceException(at(2009, 3, 3))->Delete();
-        PimItem* moved = appointment.AddRecurrenceException(at(2009, 3, 4))->AppointmentItem();
-        moved->SetText("Subject", "Standup, moved");
-        moved->SetDate("Start", at(2009, 3, 4, 11));
-        moved->SetDate("End", at(2009, 3, 4, 11, 15));
-    });
+    // Deleted on the 3rd; the 4th moved to 11:00 as "Standup, moved".
+    std::int32_t oid = seedSeriesWithExceptions("Standup");
     std::u16string id = oidText(oid);
     EXPECT_EQ(replyText(call(u"ReadAppByOid", id)),
               u"<appointment><Oid>" + id + u"</Oid><Subject>Standup</Subject>" +

@@ -3,6 +3,7 @@
 #include "common/ConversionError.h"
 #include "common/Utf.h"
 #include "convert/DateElement.h"
+#include "convert/DocumentValues.h"
 
 namespace {
 
@@ -12,8 +13,7 @@ protected:
     std::u16string written(double value) {
         xml_.CreateDocument();
         xml_.CreateRoot(u"task", nullptr);
-        xml_.AddElement(u"DueDate", nullptr, xml_.GetRoot(), true);
-        writeDateElement(xml_, xml_.GetLastElement(), value);
+        EXPECT_TRUE(appendDateElement(xml_, xml_.GetRoot(), u"DueDate", value));
         return xml_.GetXml(xml_.GetRoot());
     }
 

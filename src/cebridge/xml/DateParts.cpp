@@ -6,18 +6,24 @@
 #include "common/ExchangeNames.h"
 #include "common/Number.h"
 
-void AppendDateParts(CXMLMgr& xml, XMLNode element, const common::DateParts& parts) {
+XMLNode AddDateElement(CXMLMgr& xml, XMLNode parent, const char16_t* name,
+                       const common::DateParts& parts) {
+    if (xml.AddElement(name, nullptr, parent, true) != common::S_OK) {
+        return XMLNode();
+    }
+    const XMLNode element = xml.GetLastElement();
     const std::pair<const char16_t*, int> children[] = {
         {xmlname::year, parts.year},     {xmlname::month, parts.month},
         {xmlname::day, parts.day},       {xmlname::hour, parts.hour},
         {xmlname::minute, parts.minute}, {xmlname::second, parts.second},
     };
-    for (const auto& [name, number] : children) {
-        xml.AddElement(name, common::formatInteger(number).c_str(), element, true);
+    for (const auto& [part, number] : children) {
+        xml.AddElement(part, common::formatInteger(number).c_str(), element, true);
     }
+    return element;
 }
 
-void ReadDateParts(CXMLMgr& xml, XMLNode element, common::DateParts& parts,
+void ReadDateParts(const CXMLMgr& xml, XMLNode element, common::DateParts& parts,
                    int (*toNumber)(std::u16string_view text)) {
     const std::pair<std::u16string_view, int*> targets[] = {
         {xmlname::year, &parts.year},     {xmlname::month, &parts.month},

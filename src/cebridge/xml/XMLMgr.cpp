@@ -189,17 +189,21 @@ pugi::xml_node childAt(pugi::xml_node parent, long index, pugi::xml_node freeNod
     return child;
 }
 
-// The node after `current` in document order among the descendants of `top`; none after
-// the last. Walks written with it are loops, not recursions: documents come from outside and
-// may nest arbitrarily deep.
-pugi::xml_node nextInDocument(pugi::xml_node current, pugi::xml_node top) {
-    if (pugi::xml_node child = current.first_child()) {
+// The node after `current` in document order among the visible descendants of `top`,
+// children first; none after the last. Walks written with it are loops, not recursions:
+// documents come from outside and may nest arbitrarily deep.
+pugi::xml_node nextInDocument(pugi::xml_node current, pugi::xml_node top,
+                              pugi::xml_node freeNodes) {
+    if (pugi::xml_node child = firstChild(current, freeNodes)) {
         return child;
     }
-    while (current != top && !current.next_sibling()) {
-        current = current.parent();
+    while (current && current != top) {
+        if (pugi::xml_node sibling = nextSibling(current, freeNodes)) {
+            return sibling;
+        }
+        current = parentOf(current, freeNodes);
     }
-    return current == top ? pugi::xml_node() : current.next_sibling();
+    return pugi::xml_node();
 }
 
 // The text of every text and CDATA node beneath `top`, in document order.
@@ -210,7 +214,7 @@ std::string descendantText(pugi::xml_node top, pugi::xml_node freeNodes) {
         if (isText(current)) {
             text += current.value();
         }
-        current = nextInDocument(current, top);
+        current = nextInDocument(current, top, freeNodes);
     }
     return text;
 }
@@ -765,6 +769,13 @@ bool CXMLMgr::IsElement(XMLNode pNode) const {
     return pNode && node(pNode).type() == pugi::node_element;
 }
 
+XMLNode CXMLMgr::NextInDocument(XMLNode pNode, XMLNode pTop) const {
+    if (!pNode) {
+        return XMLNode();
+    }
+    return handle(nextInDocument(node(pNode), node(pTop), node(m_pFreeNodes)));
+}
+
 XMLNode CXMLMgr::FindElement(XMLNode pNode, const char16_t* lpcstrName) const {
     if (!pNode || lpcstrName == nullptr) {
         return XMLNode();
@@ -776,7 +787,7 @@ XMLNode CXMLMgr::FindElement(XMLNode pNode, const char16_t* lpcstrName) const {
         if (current.type() == pugi::node_element && name == current.name()) {
             return handle(current);
         }
-        current = nextInDocument(current, top);
+        current = nextInDocument(current, top, node(m_pFreeNodes));
     }
     return XMLNode();
 }

@@ -135,6 +135,12 @@ public:
     // Whether `pNode` is an element: a processing instruction reports its target as its
     // name, so a name alone does not tell.
     bool IsElement(XMLNode pNode) const;
+    // The node after `pNode` in document order among the descendants of `pTop`: its first
+    // child, else the next sibling of it or of its nearest ancestor below `pTop` that has
+    // one; none after the last, and none for no `pNode`. Starting from `pTop` itself walks
+    // all of its descendants. A loop, not a recursion, so a deeply nested document from
+    // outside cannot exhaust the stack.
+    XMLNode NextInDocument(XMLNode pNode, XMLNode pTop) const;
     // The first element named `lpcstrName` below `pNode` in document order (`pNode` itself
     // not included); none when there is none. The walk is a loop, not a recursion, so a
     // deeply nested document from outside cannot exhaust the stack.

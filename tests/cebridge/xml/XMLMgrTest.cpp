@@ -657,6 +657,40 @@ TEST_F(XMLMgrTest, FindElementWalksDocumentOrderAndSkipsLookAlikes) {
     EXPECT_EQ(xml_.GetNodeText(xml_.FindElement(xml_.GetDocument(), u"Oid")), u"7");
 }
 
+// The walk NextInDocument gives from a node to the end of `top`'s descendants, as names.
+std::vector<std::u16string> walkNames(const CXMLMgr& xml, XMLNode from, XMLNode top) {
+    std::vector<std::u16string> names;
+    for (XMLNode node = xml.NextInDocument(from, top); node; node = xml.NextInDocument(node, top)) {
+        names.push_back(xml.GetNodeName(node));
+    }
+    return names;
+}
+
+TEST_F(XMLMgrTest, NextInDocumentWalksChildrenFirstAndStaysWithinItsTop) {
+    ASSERT_TRUE(xml_.LoadXml(u"<!--c--><a><b><c/>t</b><d/></a>"));
+    xml_.CreateElement(u"loose");  // free-standing: never met by a walk
+    const XMLNode document = xml_.GetDocument();
+    const XMLNode b = xml_.GetFirstChild(xml_.GetRoot());
+    using Names = std::vector<std::u16string>;
+    EXPECT_EQ(walkNames(xml_, document, document),
+              (Names{u"#comment", u"a", u"b", u"c", u"#text", u"d"}));
+    EXPECT_EQ(walkNames(xml_, b, b), (Names{u"c", u"#text"}));  // b's own only
+    EXPECT_EQ(walkNames(xml_, b, xml_.GetRoot()), (Names{u"c", u"#text", u"d"}));
+    EXPECT_EQ(xml_.NextInDocument(XMLNode(), document), XMLNode());
+    EXPECT_TRUE(diagnostics_.empty());
+
+    // A loop, not a recursion: the way back up from a deep leaf takes no stack.
+    std::u16string deep;
+    for (int level = 0; level < 100000; ++level) {
+        deep += u"<n>";
+    }
+    for (int level = 0; level < 100000; ++level) {
+        deep += u"</n>";
+    }
+    ASSERT_TRUE(xml_.LoadXml(u"<r>" + deep + u"<last/></r>"));
+    EXPECT_EQ(walkNames(xml_, xml_.GetRoot(), xml_.GetRoot()).back(), u"last");
+}
+
 TEST_F(XMLMgrTest, ReferencesToZeroAreOnlyRefusedWhereTheyAreReferences) {
     // Inside CDATA, comments and processing instructions "&#0;" is plain text.
     for (std::u16string_view text : {u"<a><![CDATA[&#0;]]></a>", u"<a><!--&#0;--></a>",

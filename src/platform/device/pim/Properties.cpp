@@ -96,7 +96,7 @@ std::optional<PropertyInfo> findPatternProperty(std::string_view name) {
 }
 
 common::DateTime noDate() {
-    static const common::DateTime value = common::encodeDateTime({4501, 1, 1});
+    static const common::DateTime value = common::encodeDateTime({common::kNoDateYear, 1, 1});
     return value;
 }
 
@@ -111,7 +111,7 @@ bool isStorableDate(common::DateTime value) {
 
 bool isNoDate(common::DateTime value) {
     try {
-        return common::decodeDateTime(value).year == 4501;
+        return common::decodeDateTime(value).year == common::kNoDateYear;
     } catch (const common::ConversionError&) {
         return false;
     }
