@@ -5,30 +5,18 @@
 
 #include "cebridge/BatchWriteResults.h"
 #include "common/Utf.h"
+#include "common/ExportNames.h"
 #include "common/Wire.h"
+#include "convert/Kinds.h"
 
 namespace benchfloor {
 namespace {
 
-struct Exports {
-    std::u16string_view list;
-    std::u16string_view readMany;
-    std::u16string_view write;
-    std::u16string_view writeMany;  // none for notes, which a run writes one at a time
-};
-
-Exports exportsOf(Kind kind) {
-    switch (kind) {
-        case Kind::Contacts:
-            return {u"ReadContactOidsList", u"ReadContactsByOids", u"WriteContact", u"WriteContacts"};
-        case Kind::Tasks:
-            return {u"ReadTaskOidsList", u"ReadTasksByOids", u"WriteTask", u"WriteTasks"};
-        case Kind::Calendar:
-            return {u"ReadAppOidsList", u"ReadAppsByOids", u"WriteApp", u"WriteApps"};
-        case Kind::Notes:
-            return {u"ReadNotesOidList", u"ReadNotesByOids", u"WriteNote", {}};
-    }
-    return {};
+// The run's own exports of each kind, so that the floor calls what a run calls.
+const KindExports& exportsOf(Kind kind) {
+    static constexpr RecordKind kRecordKinds[] = {RecordKind::Contacts, RecordKind::Tasks,
+                                                  RecordKind::Appointments, RecordKind::Notes};
+    return kindEntry(kRecordKinds[static_cast<int>(kind)]).exports;
 }
 
 // As many OIDs as a run's loader asks one batch read for.
@@ -111,10 +99,10 @@ std::u16string withoutOid(std::u16string document) {
 
 void loadKind(DeviceLink& link, Kind kind, const std::string& notesFolder, bool writeBack,
               Traffic& traffic) {
-    const Exports exports = exportsOf(kind);
+    const KindExports& exports = exportsOf(kind);
     if (kind == Kind::Notes) {
         std::u16string folder = common::utf8ToUtf16(notesFolder);
-        call(link, u"SetNotesPath", folder, traffic);
+        call(link, exportname::SetNotesPath, folder, traffic);
     }
     DeviceReply list = call(link, exports.list, std::nullopt, traffic);
     const std::vector<std::u16string> oids = oidTexts(common::decodeWireText(list.bytes));

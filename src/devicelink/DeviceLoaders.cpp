@@ -29,21 +29,6 @@ std::u16string replyText(const DeviceReply& reply) {
     return common::decodeWireText(reply.bytes);
 }
 
-// The node after `current` in document order within `top`, children first; none at the end.
-// A loop rather than a recursion, so that a deeply nested reply cannot exhaust the stack.
-XMLNode nextInDocument(const CXMLMgr& xml, XMLNode current, XMLNode top) {
-    if (XMLNode child = xml.GetFirstChild(current)) {
-        return child;
-    }
-    while (current && current != top) {
-        if (XMLNode sibling = xml.GetNextSibling(current)) {
-            return sibling;
-        }
-        current = xml.GetParent(current);
-    }
-    return XMLNode();
-}
-
 // Where a reader finds the record element in an item's reply: the document's first node for
 // contacts, tasks and notes, its document element for appointments. The handheld sends the
 // record element alone, so both are the same node there; they differ only for a reply that
@@ -120,8 +105,8 @@ private:
         if (!document) {
             return;
         }
-        for (XMLNode node = nextInDocument(list_, document, document); node;
-             node = nextInDocument(list_, node, document)) {
+        for (XMLNode node = list_.NextInDocument(document, document); node;
+             node = list_.NextInDocument(node, document)) {
             if (list_.IsElement(node) && list_.GetNodeName(node) == xmlname::Oid) {
                 oids_.push_back(node);
             }
