@@ -8,8 +8,9 @@ namespace {
 //   count; the texts are the ones each working query has always started with.
 // - load: the rows a stage reads and sends, and the row the stores read again to tell
 //   whether the person changed it since. Contacts, tasks and notes of type '1' are the
-//   person's items (the other types are the organizer's own rows); a calendar row with a
-//   type is an exception row, read with its series' master, and a deleted master is not sent.
+//   person's items (other types, such as groups and folders, stay behind); a calendar row
+//   with a type is an exception row, read with its series' master, and a deleted master is
+//   not sent.
 // - write: the rows a stage writes over, each found by its id, new rows appended through the
 //   same query. Contacts go through every row of the table; the other kinds through the rows
 //   they load.
