@@ -15,28 +15,24 @@
 #include "organizerdb/DateColumn.h"
 #include "organizerdb/DescriptionText.h"
 #include "organizerdb/IdList.h"
+#include "organizerdb/KindStatements.h"
 #include "organizerdb/OwnerId.h"
 #include "organizerdb/RecurrenceColumns.h"
 #include "organizerdb/RowStamp.h"
+#include "organizerdb/StoreQueries.h"
 
 namespace {
 
-// Every master and plain appointment: the rows loaded, and the rows written over.
-constexpr const char* kAppointmentsText =
-    "select * from calendar where type is null and deleted is null";
+constexpr RecordKind kKind = RecordKind::Appointments;
+
+// The exception rows of the series whose master has the id ?1.
 constexpr const char* kExceptionRowsText = "select * from calendar where ownerid = ?1";
-constexpr const char* kMasterAttachmentsText =
-    "select * from attachments where databaseid = 0 and ownerid = ?1";
 constexpr std::int64_t kDeletedOccurrence = 3;
 constexpr std::int64_t kChangedOccurrence = 4;
 
 // The columns an exception row takes over from its master once the exceptions are written.
 constexpr const char* kSharedWithMaster[] = {"Priority",   "Alarm_action", "Alarm_tasks",
                                              "Play_sound", "Sound_file",   "Category"};
-
-std::int64_t wholeDays(common::DateTime value) {
-    return static_cast<std::int64_t>(std::trunc(value));
-}
 
 common::DateTime timeOfDay(common::DateTime value) {
     return std::fabs(value - std::trunc(value));
@@ -67,13 +63,6 @@ void fillOriginalStarts(xAppointmentData& master) {
         master.exceptions[i]->originalDate = days[i] ? *days[i] + timeOfDay(master.start) : 0;
 }
 
-void reopen(db::Query& query, const char* text, std::vector<db::Value> parameters) {
-    query.close();
-    query.setText(text);
-    query.setParameters(std::move(parameters));
-    query.open();
-}
-
 }  // namespace
 
 CalendarStore::CalendarStore(OrganizerDatabase& database, RichTextConverter& converter,
@@ -85,7 +74,7 @@ CalendarStore::CalendarStore(OrganizerDatabase& database, RichTextConverter& con
 
 RecordList<xAppointmentData> CalendarStore::LoadOrganizerAppointments(LoadProgress progress) {
     db::Query& query = database_.q_apps;
-    reopen(query, kAppointmentsText, {});
+    reopen(query, std::string(kindStatements(kKind).load));
     query.first();
     const std::size_t count = query.recordCount();
     RecordList<xAppointmentData> appointments;
@@ -117,17 +106,12 @@ RecordList<xAppointmentData> CalendarStore::LoadOrganizerAppointments(LoadProgre
 
 std::optional<ReadStamp> CalendarStore::CurrentStamp(std::int32_t id) {
     db::Query row(database_.ADOConnection1);
-    row.setText(std::string(kAppointmentsText) + " and id = ?1");
-    row.setParameters({std::int64_t{id}});
-    row.open();
-    if (row.eof())
+    if (!openLoadedRow(row, kKind, id))
         return std::nullopt;
     ReadStamp stamp = rowStampOf(row);
     if (row.text("HasException") == "Y") {
         db::Query exceptions(database_.ADOConnection1);
-        exceptions.setText("select * from calendar where ownerid = ?1 order by id");
-        exceptions.setParameters({std::int64_t{id}});
-        exceptions.open();
+        reopen(exceptions, std::string(kExceptionRowsText) + " order by id", {std::int64_t{id}});
         for (; !exceptions.eof(); exceptions.next())
             addChildRow(stamp, exceptions);
     }
@@ -280,15 +264,9 @@ void CalendarStore::removeOldExceptions(std::int32_t masterId, db::Query& aux) {
     for (aux.first(); !aux.eof(); aux.next())
         ids.push_back(aux.integer("id"));
     aux.close();
-    if (!ids.empty()) {
-        aux.setText("delete from attachments where databaseid = 0 and ownerid in (" + idList(ids) +
-                    ")");
-        aux.setParameters({});
-        aux.execute();
-    }
-    aux.setText("delete from calendar where ownerid = ?1");
-    aux.setParameters({std::int64_t{masterId}});
-    aux.execute();
+    if (!ids.empty())
+        execute(aux, deleteAttachmentsStatement(kKind, idList(ids)));
+    execute(aux, "delete from calendar where ownerid = ?1", {std::int64_t{masterId}});
 }
 
 void CalendarStore::writeNewAppointmentDefaults(db::Query& query) const {
@@ -382,14 +360,15 @@ void CalendarStore::writeExceptions(xAppointmentData& app,
 // Every exception row shows the attachments of its master.
 void CalendarStore::copyAttachments(const xAppointmentData& app, std::int32_t masterId,
                                     db::Query& aux) {
-    reopen(aux, kMasterAttachmentsText, {std::int64_t{masterId}});
+    const std::string ofOwner = attachmentsOfOwnerStatement(kKind);
+    reopen(aux, ofOwner, {std::int64_t{masterId}});
     db::Query& target = database_.q_attach;
     for (aux.first(); !aux.eof(); aux.next()) {
         for (const auto& entry : app.exceptions) {
-            reopen(target, kMasterAttachmentsText, {std::int64_t{entry->recId}});
+            reopen(target, ofOwner, {std::int64_t{entry->recId}});
             target.append();
             target.set("OwnerID", std::int64_t{entry->recId});
-            target.set("DatabaseID", std::int64_t{0});
+            target.set("DatabaseID", kindStatements(kKind).attachments.value());
             target.set("Name", aux.value("Name"));
             target.set("Info", aux.value("Info"));
             target.set("Info2", aux.value("Info2"));
@@ -400,7 +379,7 @@ void CalendarStore::copyAttachments(const xAppointmentData& app, std::int32_t ma
 
 db::Query& CalendarStore::OpenForWriting() {
     db::Query& query = database_.q_apps;
-    reopen(query, kAppointmentsText, {});
+    reopen(query, std::string(kindStatements(kKind).write));
     return query;
 }
 
@@ -409,11 +388,7 @@ void CalendarStore::DeleteAppointmentRows(std::span<const std::int32_t> ids) {
     query.close();
     if (ids.empty())
         return;
-    const std::vector<std::int64_t> list(ids.begin(), ids.end());
-    query.setText("delete from calendar where id in (" + idList(list) + ")");
-    query.setParameters({});
-    query.execute();
-    query.setText("delete from attachments where databaseid = 0 and ownerid in (" + idList(list) +
-                  ")");
-    query.execute();
+    const std::string list = idList(ids);
+    execute(query, withIds(kindStatements(kKind).deleteRows, list));
+    execute(query, deleteAttachmentsStatement(kKind, list));
 }

@@ -15,8 +15,10 @@
 #include "organizerdb/DateColumn.h"
 #include "organizerdb/DescriptionText.h"
 #include "organizerdb/IdList.h"
+#include "organizerdb/KindStatements.h"
 #include "organizerdb/OwnerId.h"
 #include "organizerdb/RowStamp.h"
+#include "organizerdb/StoreQueries.h"
 
 namespace {
 
@@ -41,8 +43,7 @@ const std::string kFieldsOfContact =
 const std::string kFieldsOfAllContacts =
     kFieldRows + "order by ContactsFields.OwnerID, ContactsFields.Rno, ContactsFields.ID";
 
-// Every contact the stage reads.
-constexpr const char* kContactsText = "select * from Contacts where type='1'";
+constexpr RecordKind kKind = RecordKind::Contacts;
 
 // Every definition of the catalogue, the lowest id of a name first.
 constexpr const char* kCatalogue =
@@ -66,20 +67,6 @@ std::string trimmed(std::string_view text) {
 // A text value as a column takes it: an empty text is no value.
 db::Value textOrNull(std::string_view text) {
     return text.empty() ? db::Value{} : db::Value{std::string(text)};
-}
-
-void reopen(db::Query& query, std::string sql, std::vector<db::Value> parameters) {
-    query.close();
-    query.setText(std::move(sql));
-    query.setParameters(std::move(parameters));
-    query.open();
-}
-
-void execute(db::Query& query, std::string sql, std::vector<db::Value> parameters) {
-    query.close();
-    query.setText(std::move(sql));
-    query.setParameters(std::move(parameters));
-    query.execute();
 }
 
 bool isLeapYear(int year) {
@@ -183,7 +170,7 @@ void ContactsStore::ResolveFieldIds() {
 RecordList<xAddrBookData> ContactsStore::LoadOrganizerContacts(LoadProgress progress) {
     RecordList<xAddrBookData> contacts;
     auto& query = database_.q_addrbook;
-    reopen(query, kContactsText, {});
+    reopen(query, std::string(kindStatements(kKind).load));
     auto fieldsByOwner = readFieldsOfAll();
     query.first();
     const auto count = query.recordCount();
@@ -230,16 +217,11 @@ std::unordered_map<std::int64_t, ContactsStore::OwnedFields> ContactsStore::read
 
 std::optional<ReadStamp> ContactsStore::CurrentStamp(std::int32_t id) {
     db::Query row(database_.ADOConnection1);
-    row.setText(std::string(kContactsText) + " and ID = ?1");
-    row.setParameters({std::int64_t{id}});
-    row.open();
-    if (row.eof())
+    if (!openLoadedRow(row, kKind, id))
         return std::nullopt;
     ReadStamp stamp = rowStampOf(row);
     db::Query fields(database_.ADOConnection1);
-    fields.setText(kFieldsOfContact);
-    fields.setParameters({std::int64_t{id}});
-    fields.open();
+    reopen(fields, kFieldsOfContact, {std::int64_t{id}});
     if (!fields.eof()) {
         std::uint64_t rows = 0;
         for (; !fields.eof(); fields.next())
@@ -492,7 +474,7 @@ bool ContactsStore::deviceHolds(std::string_view fieldName) {
 
 db::Query& ContactsStore::OpenForWriting() {
     db::Query& query = database_.q_addrbook;
-    reopen(query, "select * from contacts", {});
+    reopen(query, std::string(kindStatements(kKind).write));
     return query;
 }
 
@@ -581,9 +563,8 @@ const ContactsStore::CatalogueEntry* ContactsStore::catalogueEntry(std::string_v
 void ContactsStore::DeleteContactRows(std::span<const std::int32_t> ids) {
     if (ids.empty())
         return;
-    const auto list = idList({ids.begin(), ids.end()});
+    const std::string list = idList(ids);
     auto& query = database_.q_addrbook;
-    execute(query, "delete from contacts where ID in (" + list + ")", {});
-    execute(query, "delete from attachments where DatabaseID = 2 and OwnerID in (" + list + ")",
-            {});
+    execute(query, withIds(kindStatements(kKind).deleteRows, list));
+    execute(query, deleteAttachmentsStatement(kKind, list));
 }

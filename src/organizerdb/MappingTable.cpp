@@ -7,37 +7,9 @@
 #include <utility>
 
 #include "organizerdb/IdList.h"
+#include "organizerdb/KindStatements.h"
 
 namespace {
-
-// What the mapping table needs to know of a kind: the organizer table its pairs point
-// into, and the statement that marks a record of it as synchronized, limited to the rows of
-// it that StorePair may touch. ?1 is the stamp, ?2 the record's id.
-struct KindTable {
-    std::string_view table;
-    std::string_view markStatement;
-};
-
-const KindTable& kindTable(RecordKind kind) {
-    static const KindTable kContacts{"contacts", "update contacts set modified = ?1 where id = ?2"};
-    static const KindTable kTasks{
-        "tasks", "update tasks set modified = ?1 where id = ?2 and type='1' and deleted is null"};
-    static const KindTable kAppointments{"calendar",
-                                         "update calendar set modified = ?1 where id = ?2"};
-    static const KindTable kNotes{"notes",
-                                  "update notes set modified = ?1 where id = ?2 and type='1'"};
-    switch (kind) {
-        case RecordKind::Contacts:
-            return kContacts;
-        case RecordKind::Tasks:
-            return kTasks;
-        case RecordKind::Appointments:
-            return kAppointments;
-        case RecordKind::Notes:
-            return kNotes;
-    }
-    return kContacts;  // not reached: the switch names every kind
-}
 
 // The rows of one handheld and kind; ?1 is the handheld's name, ?2 the kind.
 constexpr std::string_view kDeviceAndKind = "dev_name = ?1 collate nocase and rec_type = ?2";
@@ -93,7 +65,7 @@ std::vector<MappingPair> MappingTable::ReadPairs(RecordKind kind) {
 
 std::vector<MappingRow> MappingTable::selectJoined(RecordKind kind, bool changed,
                                                    std::span<const std::int32_t> ids) {
-    const std::string table(kindTable(kind).table);
+    const std::string table(kindStatements(kind).table);
     std::string sql = "select sync_data.sync_date, " + table + ".modified, " + table + ".id";
     if (changed)
         sql += ", sync_data.dev_rec_id";
@@ -147,7 +119,8 @@ std::optional<common::DateTime> MappingTable::pairDateBeforeEdit(RecordKind kind
                                                                  std::int32_t recId,
                                                                  const ReadStamp& asRead) {
     db::Query row(database_.ADOConnection1);
-    row.setText("select modified from " + std::string(kindTable(kind).table) + " where id = ?1");
+    row.setText("select modified from " + std::string(kindStatements(kind).table) +
+                " where id = ?1");
     row.setParameters({std::int64_t{recId}});
     row.open();
     if (row.eof())
@@ -187,7 +160,7 @@ void MappingTable::StorePair(RecordKind kind, std::int32_t oid, std::int32_t rec
     // Marked through a statement of its own, not through a query of the kind's store, whose
     // rows are the store's; a record that is not among the rows StorePair may touch (a task
     // marked deleted) keeps its stamp.
-    const std::string_view mark = kindTable(kind).markStatement;
+    const std::string_view mark = kindStatements(kind).stamp;
     if (!asRead.rowRead) {
         const db::Value marking[] = {now - kOneSecond, std::int64_t{recId}};
         database_.ADOConnection1.execute(mark, marking);

@@ -5,12 +5,13 @@
 
 #include "convert/NoteDocument.h"
 #include "organizerdb/IdList.h"
+#include "organizerdb/KindStatements.h"
 #include "organizerdb/RowStamp.h"
+#include "organizerdb/StoreQueries.h"
 
 namespace {
 
-constexpr const char* kNotesText = "select * from notes where type='1'";
-constexpr std::int64_t kNoteAttachments = 4;  // `databaseid` of the attachments of notes
+constexpr RecordKind kKind = RecordKind::Notes;
 
 }  // namespace
 
@@ -19,9 +20,7 @@ NotesStore::NotesStore(OrganizerDatabase& database, RichTextConverter& converter
 
 RecordList<xNoteData> NotesStore::LoadOrganizerNotes(LoadProgress progress) {
     db::Query& query = database_.q_notes;
-    query.close();
-    query.setText(kNotesText);
-    query.open();
+    reopen(query, std::string(kindStatements(kKind).load));
     query.first();
     const std::size_t count = query.recordCount();
     RecordList<xNoteData> notes;
@@ -86,19 +85,15 @@ void NotesStore::writeBody(const xNoteData& note, db::Query& query, bool rowExis
 }
 
 std::optional<ReadStamp> NotesStore::CurrentStamp(std::int32_t id) {
-    db::Query query(database_.ADOConnection1);
-    query.setText(std::string(kNotesText) + " and id = ?1");
-    query.setParameters({std::int64_t{id}});
-    query.open();
-    if (query.eof())
+    db::Query row(database_.ADOConnection1);
+    if (!openLoadedRow(row, kKind, id))
         return std::nullopt;
-    return rowStampOf(query);
+    return rowStampOf(row);
 }
 
 db::Query& NotesStore::OpenForWriting() {
     db::Query& query = database_.q_notes;
-    query.setText(kNotesText);
-    query.open();
+    reopen(query, std::string(kindStatements(kKind).write));
     return query;
 }
 
@@ -107,11 +102,7 @@ void NotesStore::DeleteNoteRows(std::span<const std::int32_t> ids) {
         return;
     db::Query& query = database_.q_notes;
     const std::string list = idList(ids);
-    query.close();
-    query.setText("delete from notes where id in (" + list + ") and type='1'");
-    query.execute();
-    query.setText("delete from attachments where databaseid = " + std::to_string(kNoteAttachments) +
-                  " and ownerid in (" + list + ")");
-    query.execute();
-    query.setText(kNotesText);
+    execute(query, withIds(kindStatements(kKind).deleteRows, list));
+    execute(query, deleteAttachmentsStatement(kKind, list));
+    query.setText(std::string(kindStatements(kKind).load));
 }

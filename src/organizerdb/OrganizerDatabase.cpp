@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "organizerdb/KindStatements.h"
 #include "organizerdb/ProgramTables.h"
 #include "platform/db/ConnectionText.h"
 #include "platform/db/DatabaseError.h"
@@ -14,12 +15,8 @@ namespace {
 constexpr std::string_view kCaption = "QY Pocket PC Sync";
 constexpr std::string_view kPasswordArgument = "/pass=";
 
-const std::string kAddrbookText = "select * from Contacts where type='1'";
 const std::string kAbFieldsText = "select * from ContactsFields";
-const std::string kTasksText = "select * from Tasks where type='1'";
-const std::string kAppsText = "select * from Calendar";
 const std::string kAppsTmpText = "select * from tasks_tmp";
-const std::string kNotesText = "select * from notes where type='1'";
 const std::string kSyncDataText = "select * from sync_data";
 
 // The password the first argument carries, or none. The prefix is compared exactly, so
@@ -42,6 +39,11 @@ std::string connectionText(const std::filesystem::path& path,
            "Jet OLEDB:Database Password=" + db::quoteConnectionValue(*password);
 }
 
+// The working query of each kind, in the order of the kinds' numbers.
+constexpr db::Query OrganizerDatabase::*kKindQueries[] = {
+    &OrganizerDatabase::q_addrbook, &OrganizerDatabase::q_tasks, &OrganizerDatabase::q_apps,
+    &OrganizerDatabase::q_notes};
+
 }  // namespace
 
 OrganizerDatabase::OrganizerDatabase(std::filesystem::path databasePath,
@@ -53,13 +55,19 @@ OrganizerDatabase::OrganizerDatabase(std::filesystem::path databasePath,
       boxes_(boxes) {
     // The working queries hold their base texts from the start, so that one opened before
     // any store gave it a statement reads its own table.
-    q_addrbook.setText(kAddrbookText);
+    setKindTexts();
     q_ab_fields.setText(kAbFieldsText);
-    q_tasks.setText(kTasksText);
-    q_apps.setText(kAppsText);
     q_apps_tmp.setText(kAppsTmpText);
-    q_notes.setText(kNotesText);
     q_sync_data.setText(kSyncDataText);
+}
+
+db::Query& OrganizerDatabase::kindQuery(RecordKind kind) {
+    return this->*kKindQueries[static_cast<int>(kind)];
+}
+
+void OrganizerDatabase::setKindTexts() {
+    for (const KindStatements& statements : allKindStatements())
+        kindQuery(statements.kind).setText(std::string(statements.open));
 }
 
 bool OrganizerDatabase::OpenDatabase() {
@@ -122,11 +130,8 @@ bool OrganizerDatabase::refuse(const db::DatabaseError& error) {
 
 void OrganizerDatabase::reopen() {
     closeAll();
-    q_addrbook.setText(kAddrbookText);
+    setKindTexts();
     q_ab_fields.setText(kAbFieldsText);
-    q_tasks.setText(kTasksText);
-    q_apps.setText(kAppsText);
-    q_notes.setText(kNotesText);
     q_sync_data.setText(kSyncDataText);
     ADOConnection1.open();
     proveReadable();
@@ -147,12 +152,13 @@ void OrganizerDatabase::connect(const std::string& text) {
 // missing table or a wrong password fails here, at the open, as before; no row is read, so
 // no copy is taken that the stages could later send in place of the row.
 void OrganizerDatabase::proveReadable() {
-    for (db::Query* query : {&q_addrbook, &q_tasks, &q_apps, &q_notes}) {
-        const std::string text = query->text();
-        query->setText(text + " limit 0");
-        query->open();
-        query->close();
-        query->setText(text);
+    for (const KindStatements& statements : allKindStatements()) {
+        db::Query& query = kindQuery(statements.kind);
+        const std::string text = query.text();
+        query.setText(text + " limit 0");
+        query.open();
+        query.close();
+        query.setText(text);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "convert/Kinds.h"
 #include "organizerdb/PasswordPrompt.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -40,6 +41,10 @@ public:
     db::Query q_attach{ADOConnection1};
 
 private:
+    // The working query of a kind: q_addrbook, q_tasks, q_apps or q_notes.
+    db::Query& kindQuery(RecordKind kind);
+    // Each kind's working query back on the kind's first text (KindStatements.h).
+    void setKindTexts();
     void reopen();
     void connect(const std::string& connectionText);
     void proveReadable();

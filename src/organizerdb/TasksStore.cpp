@@ -1,23 +1,19 @@
 #include "organizerdb/TasksStore.h"
 
-#include <cmath>
 #include <utility>
 
 #include "common/DateTime.h"
 #include "organizerdb/DateColumn.h"
 #include "organizerdb/DescriptionText.h"
 #include "organizerdb/IdList.h"
+#include "organizerdb/KindStatements.h"
 #include "organizerdb/RecurrenceColumns.h"
 #include "organizerdb/RowStamp.h"
+#include "organizerdb/StoreQueries.h"
 
 namespace {
 
-constexpr const char* kTasksText = "select * from tasks where type='1'";
-constexpr std::int64_t kTaskAttachments = 1;  // `databaseid` of the attachments of tasks
-
-std::int64_t wholeDays(common::DateTime value) {
-    return static_cast<std::int64_t>(std::trunc(value));
-}
+constexpr RecordKind kKind = RecordKind::Tasks;
 
 }  // namespace
 
@@ -31,9 +27,7 @@ TasksStore::TasksStore(OrganizerDatabase& database, RichTextConverter& converter
 
 RecordList<xTaskData> TasksStore::LoadOrganizerTasks(LoadProgress progress) {
     db::Query& query = database_.q_tasks;
-    query.close();
-    query.setText(kTasksText);
-    query.open();
+    reopen(query, std::string(kindStatements(kKind).load));
     query.first();
     const std::size_t count = query.recordCount();
     RecordList<xTaskData> tasks;
@@ -134,19 +128,15 @@ std::int32_t TasksStore::SaveTaskRow(xTaskData& task, db::Query& query) {
 }
 
 std::optional<ReadStamp> TasksStore::CurrentStamp(std::int32_t id) {
-    db::Query query(database_.ADOConnection1);
-    query.setText(std::string(kTasksText) + " and id = ?1");
-    query.setParameters({std::int64_t{id}});
-    query.open();
-    if (query.eof())
+    db::Query row(database_.ADOConnection1);
+    if (!openLoadedRow(row, kKind, id))
         return std::nullopt;
-    return rowStampOf(query);
+    return rowStampOf(row);
 }
 
 db::Query& TasksStore::OpenForWriting() {
     db::Query& query = database_.q_tasks;
-    query.setText(kTasksText);
-    query.open();
+    reopen(query, std::string(kindStatements(kKind).write));
     return query;
 }
 
@@ -201,10 +191,6 @@ void TasksStore::DeleteTaskRows(std::span<const std::int32_t> ids) {
         return;
     db::Query& query = database_.q_tasks;
     const std::string list = idList(ids);
-    query.close();
-    query.setText("delete from tasks where id in (" + list + ") and type='1'");
-    query.execute();
-    query.setText("delete from attachments where databaseid = " + std::to_string(kTaskAttachments) +
-                  " and ownerid in (" + list + ")");
-    query.execute();
+    execute(query, withIds(kindStatements(kKind).deleteRows, list));
+    execute(query, deleteAttachmentsStatement(kKind, list));
 }

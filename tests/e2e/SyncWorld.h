@@ -28,18 +28,18 @@
 
 #include "ChildProcess.h"
 #include "HandheldProcess.h"
+#include "OrganizerFile.h"
 #include "OrganizerPreferences.h"
+#include "OrganizerRows.h"
 #include "StateDiff.h"
 #include "TempFolder.h"
 #include "common/Clock.h"
 #include "common/DateTime.h"
 #include "platform/db/Connection.h"
-#include "platform/db/ConnectionText.h"
 #include "platform/db/Query.h"
 #include "platform/device/Device.h"
 #include "platform/device/pim/PocketOutlook.h"
 #include "platform/win/Registry.h"
-#include "quillery/QuillerySchema.h"
 
 namespace e2e {
 
@@ -176,34 +176,19 @@ public:
         organizer().execute(sql, parameters);
     }
     // Inserts a row and answers its id.
-    std::int64_t insert(const std::string& table,
-                        const std::vector<std::pair<std::string, db::Value>>& columns) {
-        std::string names;
-        std::string marks;
-        std::vector<db::Value> values;
-        for (const auto& [name, value] : columns) {
-            names += (names.empty() ? "" : ", ") + name;
-            marks += (marks.empty() ? "?" : ", ?") + std::to_string(values.size() + 1);
-            values.push_back(value);
-        }
-        execute("insert into " + table + " (" + names + ") values (" + marks + ")", values);
-        return select("select max(ID) as id from " + table)->integer("id");
+    std::int64_t insert(const std::string& table, const OrganizerColumns& columns) {
+        return insertRow(organizer(), table, columns);
     }
     std::unique_ptr<db::Query> select(const std::string& sql,
                                       std::vector<db::Value> parameters = {}) {
-        auto query = std::make_unique<db::Query>(organizer());
-        query->setText(sql);
-        query->setParameters(std::move(parameters));
-        query->open();
-        return query;
+        return selectRows(organizer(), sql, std::move(parameters));
     }
     bool tableExists(const std::string& table) {
-        return select("select count(*) as n from sqlite_master where type = 'table' and name = ?1",
-                      {table})
-                   ->integer("n") > 0;
+        return count("select count(*) as n from sqlite_master where type = 'table' and name = ?1",
+                     {table}) > 0;
     }
     std::int64_t count(const std::string& sql, std::vector<db::Value> parameters = {}) {
-        return select(sql, std::move(parameters))->integer("n");
+        return scalarOf(organizer(), sql, std::move(parameters));
     }
     // Every row of a statement with every column, for comparing states.
     std::vector<RowDump> dump(const std::string& sql) {
@@ -338,12 +323,7 @@ public:
 
 private:
     std::string connectionText() const {
-        std::string text = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" +
-                           db::quoteConnectionValue(databasePath().string());
-        if (databasePassword_) {
-            text += ";Jet OLEDB:Database Password=" + db::quoteConnectionValue(*databasePassword_);
-        }
-        return text;
+        return organizerConnectionText(databasePath(), databasePassword_);
     }
 
     void writeOrganizerRegistry() {
@@ -361,9 +341,7 @@ private:
 
     void createDatabase() {
         std::filesystem::create_directories(databasePath().parent_path());
-        db::Connection::createDatabase(databasePath(), databasePassword_);
-        quillery::createQuilleryTables(organizer());
-        closeOrganizer();
+        createOrganizerFile(databasePath(), databasePassword_);
     }
 
     void makeHandheld() {

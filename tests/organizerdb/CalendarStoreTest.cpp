@@ -5,18 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "NeverAskedPrompt.h"
-#include "OrganizerFile.h"
-#include "TempFolder.h"
+#include "OrganizerStoreFixture.h"
 #include "common/ConversionError.h"
 #include "common/DateTime.h"
 #include "convert/Occurrences.h"
 #include "organizerdb/CalendarStore.h"
-#include "organizerdb/OrganizerDatabase.h"
 #include "organizerdb/RichTextConverter.h"
-#include "platform/db/Connection.h"
 #include "platform/db/Query.h"
-#include "platform/win/Reporting.h"
 
 namespace {
 
@@ -24,13 +19,10 @@ DateTime at(int year, int month, int day, int hour = 0, int minute = 0) {
     return common::encodeDateTime({year, month, day, hour, minute});
 }
 
-class CalendarStoreTest : public ::testing::Test {
+class CalendarStoreTest : public OrganizerStoreFixture {
 protected:
     void SetUp() override {
-        const auto path = folder / "quillery.qdb";
-        createOrganizerFile(path);
-        database = std::make_unique<OrganizerDatabase>(path, "", prompt, reporting);
-        ASSERT_TRUE(database->OpenDatabase());
+        OrganizerStoreFixture::SetUp();
         ReminderDefaults defaults;
         defaults.calendarReminderAmount = 15;
         defaults.calendarReminderUnit = 1;
@@ -38,18 +30,6 @@ protected:
         defaults.calendarSoundFile = "chime.wav";
         store =
             std::make_unique<CalendarStore>(*database, converter, defaults, [this] { return now; });
-    }
-
-    void execute(const std::string& sql, std::vector<db::Value> parameters = {}) {
-        database->ADOConnection1.execute(sql, parameters);
-    }
-
-    std::int64_t scalar(const std::string& sql, std::vector<db::Value> parameters = {}) {
-        db::Query query(database->ADOConnection1);
-        query.setText(sql);
-        query.setParameters(std::move(parameters));
-        query.open();
-        return query.integer("n");
     }
 
     // A daily series from 1 March 2024, 09:00.
@@ -78,9 +58,7 @@ protected:
     }
 
     std::int32_t save(xAppointmentData& app) {
-        database->q_apps.close();
-        database->q_apps.setText("select * from calendar where deleted is null and type is null");
-        database->q_apps.open();
+        openForWriting(database->q_apps, RecordKind::Appointments);
         return store->SaveAppointmentRow(app, database->q_apps, &database->q_apps_tmp);
     }
 
@@ -95,11 +73,7 @@ protected:
         return entry;
     }
 
-    TempFolder folder;
-    NeverAskedPrompt prompt;
-    win::RecordingReporting reporting;
     RichTextConverter converter;
-    std::unique_ptr<OrganizerDatabase> database;
     std::unique_ptr<CalendarStore> store;
     DateTime now = at(2024, 6, 1, 12);
 };
@@ -404,7 +378,7 @@ TEST_F(CalendarStoreTest, LoadingAllSeriesGivesWhatReadingEachRowGives) {
     const auto apps = load();
 
     db::Query rows(database->ADOConnection1);
-    rows.setText("select * from calendar where type is null and deleted is null");
+    rows.setText(std::string(kindStatements(RecordKind::Appointments).load));
     rows.open();
     db::Query aux(database->ADOConnection1);
     ASSERT_EQ(apps.size(), rows.recordCount());

@@ -8,17 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "OrganizerFile.h"
-#include "TempFolder.h"
+#include "OrganizerStoreFixture.h"
 #include "common/ConversionError.h"
 #include "common/DateTime.h"
 #include "organizerdb/ContactsStore.h"
 #include "organizerdb/FieldMap.h"
-#include "organizerdb/OrganizerDatabase.h"
-#include "organizerdb/PasswordPrompt.h"
-#include "platform/db/Connection.h"
 #include "platform/db/Query.h"
-#include "platform/win/Reporting.h"
 
 namespace {
 
@@ -27,14 +22,6 @@ using common::DateTime;
 DateTime date(int year, int month, int day) {
     return common::encodeDateTime({.year = year, .month = month, .day = day});
 }
-
-class NeverAskedPrompt final : public PasswordPrompt {
-public:
-    std::string AskPassword(bool) override {
-        ADD_FAILURE() << "the password prompt was shown";
-        return {};
-    }
-};
 
 // One row of ContactsFields as a test reads it back.
 struct FieldRow {
@@ -62,13 +49,12 @@ FieldMap testFieldMap() {
     return map;
 }
 
-class ContactsStoreTest : public ::testing::Test {
+class ContactsStoreTest : public OrganizerStoreFixture {
 protected:
+    ContactsStoreTest() : OrganizerStoreFixture("contactsstore") {}
+
     void SetUp() override {
-        const auto path = folder / "quillery.qdb";
-        createOrganizerFile(path);
-        database = std::make_unique<OrganizerDatabase>(path, "", prompt, reporting);
-        ASSERT_TRUE(database->OpenDatabase());
+        OrganizerStoreFixture::SetUp();
         preferences.defaults.contactsReminderAmount = 3;
         preferences.defaults.contactsReminderUnit = 0;
         preferences.defaults.contactsSoundOn = true;
@@ -84,10 +70,6 @@ protected:
         return *store_;
     }
 
-    void execute(const std::string& sql, std::vector<db::Value> parameters = {}) {
-        database->ADOConnection1.execute(sql, parameters);
-    }
-
     std::int64_t catalogueId(const std::string& organizerName) {
         db::Query query(database->ADOConnection1);
         query.setText("select ID from contactsfieldslist where FieldName = ?1 and Def = 'Y'");
@@ -101,10 +83,7 @@ protected:
             "insert into contacts (Type, OwnerID, Title, Birthday, Remind_Check, "
             "Remind_Before, Remind_Before_Val) values ('1', 0, ?1, ?2, 'Y', 0, 0)",
             {title, birthday});
-        db::Query query(database->ADOConnection1);
-        query.setText("select max(ID) as ID from contacts");
-        query.open();
-        return query.integer("ID");
+        return scalar("select max(ID) as n from contacts");
     }
 
     void addField(std::int64_t owner, std::int64_t rno, const std::string& organizerName,
@@ -140,25 +119,14 @@ protected:
 
     // A query on the contact's row, current on it.
     std::unique_ptr<db::Query> contactRow(std::int64_t id) {
-        auto query = std::make_unique<db::Query>(database->ADOConnection1);
-        query->setText("select * from contacts where ID = ?1");
-        query->setParameters({id});
-        query->open();
-        return query;
+        return select("select * from contacts where ID = ?1", {id});
     }
 
     std::int32_t save(xAddrBookData& contact) {
-        auto& query = database->q_addrbook;
-        query.close();
-        query.setText("select * from contacts");
-        query.open();
+        auto& query = openForWriting(database->q_addrbook, RecordKind::Contacts);
         return store().SaveContactRow(&contact, query, database->q_ab_fields);
     }
 
-    TempFolder folder{"contactsstore"};
-    NeverAskedPrompt prompt;
-    win::RecordingReporting reporting;
-    std::unique_ptr<OrganizerDatabase> database;
     RichTextConverter converter;
     FieldMap fieldMap = testFieldMap();
     ContactPreferences preferences;
@@ -278,8 +246,7 @@ TEST_F(ContactsStoreTest, LoadsContactsWithTheirChosenFields) {
     withNotes.name = "Bob";
     setBuffer(withNotes.notes, withNotes.notesLength, "call back");
     save(withNotes);
-    database->q_addrbook.close();
-    database->q_addrbook.setText("select * from Contacts where type='1'");
+    database->q_addrbook.setText(std::string(kindStatements(RecordKind::Contacts).load));
     database->q_addrbook.open();
 
     const auto contacts = store().LoadOrganizerContacts({reporting, reporting});
@@ -696,9 +663,7 @@ TEST_F(ContactsStoreTest, TextFieldTheCatalogueTypesAsADateIsLeftAlone) {
 }
 
 TEST_F(ContactsStoreTest, SaveWithoutContactWritesNothing) {
-    database->q_addrbook.close();
-    database->q_addrbook.setText("select * from contacts");
-    database->q_addrbook.open();
+    openForWriting(database->q_addrbook, RecordKind::Contacts);
     EXPECT_EQ(store().SaveContactRow(nullptr, database->q_addrbook, database->q_ab_fields), 0);
 }
 
@@ -829,7 +794,7 @@ TEST_F(ContactsStoreTest, LoadingAllContactsGivesWhatReadingEachRowGives) {
     const auto loaded = store().LoadOrganizerContacts({reporting, reporting});
 
     db::Query rows(database->ADOConnection1);
-    rows.setText("select * from Contacts where type='1'");
+    rows.setText(std::string(kindStatements(RecordKind::Contacts).load));
     rows.open();
     db::Query aux(database->ADOConnection1);
     ASSERT_EQ(loaded.size(), rows.recordCount());

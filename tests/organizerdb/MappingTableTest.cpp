@@ -6,51 +6,32 @@
 #include <string>
 #include <vector>
 
-#include "OrganizerFile.h"
-#include "TempFolder.h"
+#include "OrganizerStoreFixture.h"
 #include "common/DateTime.h"
 #include "organizerdb/MappingTable.h"
-#include "organizerdb/OrganizerDatabase.h"
-#include "organizerdb/PasswordPrompt.h"
-#include "platform/db/Connection.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Query.h"
-#include "platform/win/Reporting.h"
 
 namespace {
 
 constexpr const char* kDevice = "Pocket_PC";
 constexpr common::DateTime kOneSecond = 1.0 / 86400.0;
 
-// The file is not protected, so a prompt must never be shown.
-class NeverAskedPrompt final : public PasswordPrompt {
-public:
-    std::string AskPassword(bool) override {
-        ADD_FAILURE() << "the password prompt was shown";
-        return {};
-    }
-};
-
 std::int32_t asOid(std::uint32_t handheldOid) {
     return static_cast<std::int32_t>(handheldOid);
 }
 
-class MappingTableTest : public ::testing::Test {
+class MappingTableTest : public OrganizerStoreFixture {
 protected:
+    MappingTableTest() : OrganizerStoreFixture("mappingtable") {}
+
     void SetUp() override {
-        const auto path = folder / "quillery.qdb";
-        createOrganizerFile(path);
-        database = std::make_unique<OrganizerDatabase>(path, "", prompt, reporting);
-        ASSERT_TRUE(database->OpenDatabase());
+        OrganizerStoreFixture::SetUp();
         ASSERT_TRUE(reporting.messages.empty());
     }
 
     MappingTable table(const std::string& device = kDevice) {
         return MappingTable(*database, device, [this] { return now; });
-    }
-
-    void execute(const std::string& sql, std::vector<db::Value> parameters = {}) {
-        database->ADOConnection1.execute(sql, parameters);
     }
 
     // An organizer record of the kind's table with this id, of the type StorePair may touch.
@@ -62,11 +43,8 @@ protected:
         execute("update " + tableName + " set Modified = ?1 where ID = ?2", {modified, id});
     }
     common::DateTime modifiedOf(const std::string& tableName, std::int64_t id) {
-        db::Query query(database->ADOConnection1);
-        query.setText("select Modified from " + tableName + " where ID = ?1");
-        query.setParameters({id});
-        query.open();
-        return query.real("Modified");
+        return select("select Modified from " + tableName + " where ID = ?1", {id})
+            ->real("Modified");
     }
 
     void addPair(const std::string& device, RecordKind kind, std::int64_t oid, std::int64_t recId,
@@ -110,10 +88,6 @@ protected:
         return ids;
     }
 
-    TempFolder folder{"mappingtable"};
-    NeverAskedPrompt prompt;
-    win::RecordingReporting reporting;
-    std::unique_ptr<OrganizerDatabase> database;
     common::DateTime now = common::encodeDateTime({2024, 5, 1, 10, 0, 0, 0});
 };
 

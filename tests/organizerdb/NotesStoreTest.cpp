@@ -10,50 +10,22 @@
 #include <vector>
 
 #include "NoteRecords.h"
-#include "OrganizerFile.h"
-#include "TempFolder.h"
+#include "OrganizerStoreFixture.h"
 #include "organizerdb/NotesStore.h"
-#include "organizerdb/OrganizerDatabase.h"
-#include "organizerdb/PasswordPrompt.h"
 #include "organizerdb/RichTextConverter.h"
-#include "platform/db/Connection.h"
 #include "platform/db/Query.h"
-#include "platform/win/Reporting.h"
 
 namespace {
 
-using Columns = std::vector<std::pair<std::string, db::Value>>;
+using Columns = OrganizerColumns;
 
-class NeverAskedPrompt final : public PasswordPrompt {
-public:
-    std::string AskPassword(bool) override {
-        ADD_FAILURE() << "the password prompt was shown";
-        return {};
-    }
-};
-
-class NotesStoreTest : public ::testing::Test {
+class NotesStoreTest : public OrganizerStoreFixture {
 protected:
-    void SetUp() override {
-        const auto path = folder / "quillery.qdb";
-        createOrganizerFile(path);
-        database = std::make_unique<OrganizerDatabase>(path, "", prompt, reporting);
-        ASSERT_TRUE(database->OpenDatabase());
-        store = std::make_unique<NotesStore>(*database, converter);
-    }
+    NotesStoreTest() : OrganizerStoreFixture("notesstore") {}
 
-    std::int64_t insert(const std::string& table, const Columns& columns) {
-        std::string names;
-        std::string marks;
-        std::vector<db::Value> values;
-        for (const auto& [name, value] : columns) {
-            names += (names.empty() ? "" : ", ") + name;
-            marks += (marks.empty() ? "?" : ", ?") + std::to_string(values.size() + 1);
-            values.push_back(value);
-        }
-        database->ADOConnection1.execute(
-            "insert into " + table + " (" + names + ") values (" + marks + ")", values);
-        return select("select max(ID) as id from " + table)->integer("id");
+    void SetUp() override {
+        OrganizerStoreFixture::SetUp();
+        store = std::make_unique<NotesStore>(*database, converter);
     }
     std::int64_t insertNote(const std::string& type, const std::string& title,
                             const std::optional<std::string>& body) {
@@ -65,13 +37,6 @@ protected:
         return insert("notes", columns);
     }
 
-    std::unique_ptr<db::Query> select(const std::string& sql, std::vector<db::Value> params = {}) {
-        auto query = std::make_unique<db::Query>(database->ADOConnection1);
-        query->setText(sql);
-        query->setParameters(std::move(params));
-        query->open();
-        return query;
-    }
     std::unique_ptr<db::Query> noteRow(std::int64_t id) {
         auto query = select("select * from notes where ID = ?1", {id});
         EXPECT_EQ(query->recordCount(), 1u);
@@ -79,17 +44,8 @@ protected:
     }
 
     // q_notes opened as the notes stage opens it before writing.
-    db::Query& writingQuery() {
-        db::Query& query = database->q_notes;
-        query.setText("select * from notes where type='1'");
-        query.open();
-        return query;
-    }
+    db::Query& writingQuery() { return openForWriting(database->q_notes, RecordKind::Notes); }
 
-    TempFolder folder{"notesstore"};
-    NeverAskedPrompt prompt;
-    win::RecordingReporting reporting;
-    std::unique_ptr<OrganizerDatabase> database;
     RichTextConverter converter;
     std::unique_ptr<NotesStore> store;
 };
@@ -236,7 +192,7 @@ TEST_F(NotesStoreTest, DeletesTheListedNotesAndTheirAttachmentsOnly) {
                                            static_cast<std::int32_t>(otherType)};
     store->DeleteNoteRows(ids);
     EXPECT_FALSE(database->q_notes.isOpen());
-    EXPECT_EQ(database->q_notes.text(), "select * from notes where type='1'");
+    EXPECT_EQ(database->q_notes.text(), kindStatements(RecordKind::Notes).load.text());
 
     auto notes = select("select ID from notes order by ID");
     std::vector<std::int64_t> left;

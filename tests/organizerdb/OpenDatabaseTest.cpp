@@ -13,12 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "OrganizerFile.h"
 #include "TempFolder.h"
 #include "organizerdb/OrganizerDatabase.h"
 #include "organizerdb/ProgramTables.h"
 #include "organizerdb/TerminalPasswordPrompt.h"
-#include "platform/db/ConnectionText.h"
-#include "quillery/QuillerySchema.h"
 
 namespace {
 
@@ -46,18 +45,10 @@ private:
     std::size_t next_ = 0;
 };
 
-std::string textFor(const std::filesystem::path& path, const std::optional<std::string>& password) {
-    std::string text =
-        "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + db::quoteConnectionValue(path.string());
-    if (password)
-        text += ";Jet OLEDB:Database Password=" + db::quoteConnectionValue(*password);
-    return text;
-}
-
 // A direct connection to the file, beside the one under test.
 void openDirect(db::Connection& connection, const std::filesystem::path& path,
                 const std::optional<std::string>& password) {
-    connection.setConnectionText(textFor(path, password));
+    connection.setConnectionText(organizerConnectionText(path, password));
     connection.open();
 }
 
@@ -65,10 +56,7 @@ void openDirect(db::Connection& connection, const std::filesystem::path& path,
 std::filesystem::path makeOrganizerFile(const TempFolder& folder,
                                         const std::optional<std::string>& password) {
     const std::filesystem::path path = folder / "quillery.qdb";
-    db::Connection::createDatabase(path, password);
-    db::Connection connection;
-    openDirect(connection, path, password);
-    quillery::createQuilleryTables(connection);
+    createOrganizerFile(path, password);
     return path;
 }
 

@@ -9,29 +9,16 @@
 #include <utility>
 #include <vector>
 
-#include "OrganizerFile.h"
-#include "TempFolder.h"
+#include "OrganizerStoreFixture.h"
 #include "common/DateTime.h"
-#include "organizerdb/OrganizerDatabase.h"
-#include "organizerdb/PasswordPrompt.h"
 #include "organizerdb/RichTextConverter.h"
 #include "organizerdb/TasksStore.h"
-#include "platform/db/Connection.h"
 #include "platform/db/Query.h"
-#include "platform/win/Reporting.h"
 
 namespace {
 
 using common::DateTime;
-using Columns = std::vector<std::pair<std::string, db::Value>>;
-
-class NeverAskedPrompt final : public PasswordPrompt {
-public:
-    std::string AskPassword(bool) override {
-        ADD_FAILURE() << "the password prompt was shown";
-        return {};
-    }
-};
+using Columns = OrganizerColumns;
 
 DateTime at(int year, int month, int day, int hour = 0, int minute = 0) {
     return common::encodeDateTime({year, month, day, hour, minute, 0, 0});
@@ -39,13 +26,12 @@ DateTime at(int year, int month, int day, int hour = 0, int minute = 0) {
 
 const DateTime kNow = at(2026, 3, 9, 12, 0);
 
-class TasksStoreTest : public ::testing::Test {
+class TasksStoreTest : public OrganizerStoreFixture {
 protected:
+    TasksStoreTest() : OrganizerStoreFixture("tasksstore") {}
+
     void SetUp() override {
-        const auto path = folder / "quillery.qdb";
-        createOrganizerFile(path);
-        database = std::make_unique<OrganizerDatabase>(path, "", prompt, reporting);
-        ASSERT_TRUE(database->OpenDatabase());
+        OrganizerStoreFixture::SetUp();
         ReminderDefaults defaults;
         defaults.tasksSoundOn = false;
         defaults.tasksSoundFile = "default.wav";
@@ -53,28 +39,6 @@ protected:
                                              [] { return kNow; });
     }
 
-    std::int64_t insert(const std::string& table, const Columns& columns) {
-        std::string names;
-        std::string marks;
-        std::vector<db::Value> values;
-        for (const auto& [name, value] : columns) {
-            names += (names.empty() ? "" : ", ") + name;
-            marks += (marks.empty() ? "?" : ", ?") + std::to_string(values.size() + 1);
-            values.push_back(value);
-        }
-        database->ADOConnection1.execute(
-            "insert into " + table + " (" + names + ") values (" + marks + ")", values);
-        auto query = select("select max(ID) as id from " + table);
-        return query->integer("id");
-    }
-
-    std::unique_ptr<db::Query> select(const std::string& sql, std::vector<db::Value> params = {}) {
-        auto query = std::make_unique<db::Query>(database->ADOConnection1);
-        query->setText(sql);
-        query->setParameters(std::move(params));
-        query->open();
-        return query;
-    }
     std::unique_ptr<db::Query> taskRow(std::int64_t id) {
         auto query = select("select * from tasks where ID = ?1", {id});
         EXPECT_EQ(query->recordCount(), 1u);
@@ -85,17 +49,8 @@ protected:
     }
 
     // q_tasks opened as the tasks stage opens it before writing.
-    db::Query& writingQuery() {
-        db::Query& query = database->q_tasks;
-        query.setText("select * from tasks where type='1'");
-        query.open();
-        return query;
-    }
+    db::Query& writingQuery() { return openForWriting(database->q_tasks, RecordKind::Tasks); }
 
-    TempFolder folder{"tasksstore"};
-    NeverAskedPrompt prompt;
-    win::RecordingReporting reporting;
-    std::unique_ptr<OrganizerDatabase> database;
     RichTextConverter converter;
     std::unique_ptr<TasksStore> store;
 };
