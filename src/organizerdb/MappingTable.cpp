@@ -43,7 +43,7 @@ void MappingTable::PruneMappings(RecordKind kind, std::span<const std::int32_t> 
     db::Query& query = database_.q_sync_data;
     query.close();
     query.setText("delete from sync_data where " + std::string(kDeviceAndKind) + condition);
-    query.setParameters({deviceName_, std::int64_t{static_cast<int>(kind)}});
+    query.setParameters({deviceName_, std::int64_t{kindEntry(kind).recordType}});
     query.execute();
 }
 
@@ -52,7 +52,7 @@ std::vector<MappingPair> MappingTable::ReadPairs(RecordKind kind) {
     db::Query& query = database_.q_sync_data;
     query.close();
     query.setText(kPairsStatement);
-    query.setParameters({deviceName_, std::int64_t{static_cast<int>(kind)}});
+    query.setParameters({deviceName_, std::int64_t{kindEntry(kind).recordType}});
     query.open();
 
     std::vector<MappingPair> pairs;
@@ -83,7 +83,7 @@ std::vector<MappingRow> MappingTable::selectJoined(RecordKind kind, bool changed
     db::Query& query = database_.q_sync_data;
     query.close();
     query.setText(std::move(sql));
-    query.setParameters({deviceName_, std::int64_t{static_cast<int>(kind)}});
+    query.setParameters({deviceName_, std::int64_t{kindEntry(kind).recordType}});
     query.open();
 
     std::vector<MappingRow> rows;
@@ -138,7 +138,7 @@ void MappingTable::openStoreQueries(RecordKind kind) {
     db::Query& pairs = database_.q_sync_data;
     pairs.close();
     pairs.setText(kPairsStatement);
-    pairs.setParameters({deviceName_, std::int64_t{static_cast<int>(kind)}});
+    pairs.setParameters({deviceName_, std::int64_t{kindEntry(kind).recordType}});
     pairs.open();
     storeKind_ = kind;
 }
@@ -182,7 +182,7 @@ void MappingTable::StorePair(RecordKind kind, std::int32_t oid, std::int32_t rec
     }
     pairs.set("dev_name", deviceName_);
     pairs.set("sync_direction", std::int64_t{static_cast<int>(direction)});
-    pairs.set("rec_type", std::int64_t{static_cast<int>(kind)});
+    pairs.set("rec_type", std::int64_t{kindEntry(kind).recordType});
     pairs.set("dev_rec_id", std::int64_t{oid});
     pairs.set("qy_rec_id", std::int64_t{recId});
     pairs.set("sync_date", syncDate);
