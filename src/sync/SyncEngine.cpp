@@ -153,7 +153,7 @@ RunResult SyncEngine::synchronize() {
     return run(nullptr);
 }
 
-RunResult SyncEngine::dryRun(DryRunCounts& counts) {
+RunResult SyncEngine::dryRun(DryRunCounts& counts, RunPlan*) {
     counts.clear();
     return run(&counts);
 }

@@ -21,6 +21,7 @@
 #include "platform/richink/InkConverter.h"
 #include "platform/win/Registry.h"
 #include "platform/win/Reporting.h"
+#include "sync/RunPlan.h"
 #include "sync/Stage.h"
 #include "sync/SyncOptions.h"
 
@@ -67,7 +68,7 @@ public:
     // Loads, pairs and applies both rules like a run, and counts what would travel instead
     // of writing it. The handheld gets only the notes folder setting; the organizer's
     // database only what opening it writes, the rest rolled back.
-    RunResult dryRun(DryRunCounts& counts);
+    RunResult dryRun(DryRunCounts& counts, RunPlan* plan = nullptr);
 
     // The Fields command's first step: opens the organizer's database as a run does, asking
     // for the password when the file is protected. False, with "OpenDatabase failed" in the
