@@ -116,7 +116,8 @@ Arguments parseArguments(const std::vector<std::string>& arguments) {
         return parsed;
     }
     // Only a dry run has a plan to show before anything happens.
-    for (const auto& [option, given] : {std::pair{"--list", parsed.list}, {"--json", parsed.json}}) {
+    for (const auto& [option, given] :
+         {std::pair{"--list", parsed.list}, {"--json", parsed.json}}) {
         if (given && !parsed.dryRun) {
             throw UsageError(std::string(option) + " goes with --dry-run");
         }

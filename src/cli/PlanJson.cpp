@@ -47,18 +47,21 @@ std::string fieldsArray(const std::vector<FieldChange>& fields) {
         if (array.size() > 1) {
             array += ", ";
         }
-        array += "{\"name\": " + jsonString(field.name) + ", \"before\": " +
-                 jsonString(field.before) + ", \"after\": " + jsonString(field.after) + "}";
+        array += "{\"name\": " + jsonString(field.name) +
+                 ", \"before\": " + jsonString(field.before) +
+                 ", \"after\": " + jsonString(field.after) + "}";
     }
     return array + "]";
 }
 
 std::string actionObject(const PlannedAction& action) {
     return "{\"kind\": " + word(kindEntry(action.kind).word) +
-           ", \"action\": " + word(actionWord(action.type)) + ", \"to\": " + word(sideWord(action.to)) +
+           ", \"action\": " + word(actionWord(action.type)) +
+           ", \"to\": " + word(sideWord(action.to)) +
            ", \"organizer_id\": " + identifier(action.organizerId) +
            ", \"handheld_oid\": " + identifier(action.handheldOid) +
-           ", \"title\": " + jsonString(action.title) + ", \"fields\": " + fieldsArray(action.fields) +
+           ", \"title\": " + jsonString(action.title) +
+           ", \"fields\": " + fieldsArray(action.fields) +
            ", \"reason\": " + jsonString(action.reason) + "}";
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The lines of `sync --dry-run --list`: one line per planned action, after the count lines.
 //
-//     <Kind> <action> <side>[ id N][ oid N] "<title>"[: <Field> "<before>" -> "<after>"; ...][ (<reason>)]
+//     KIND ACTION SIDE[ id N][ oid N] "TITLE"[: FIELD "BEFORE" -> "AFTER"[; ...]][ (REASON)]
 //
-//     Tasks replace quillery id 12 oid 7 "Pay rent": Due date "2026-12-01" -> "2026-12-03"; Priority "2" -> "1"
+//     Tasks replace quillery id 12 oid 7 "Pay rent": Priority "2" -> "1"; Status "0" -> "2"
 //     Contacts add handheld id 40 "Ann Lee"
 //     Notes leave handheld oid 9 "Minutes" (the note is larger than the handheld takes)
 //

@@ -91,7 +91,8 @@ TEST(Arguments, ListAndJsonGoWithADryRun) {
     } refused[] = {
         {{"sync", "--list"}, "--list goes with --dry-run"},
         {{"sync", "--json", "--kinds", "tasks"}, "--json goes with --dry-run"},
-        {{"sync", "--dry-run", "--list", "--json"}, "--list and --json show the same plan; choose one"},
+        {{"sync", "--dry-run", "--list", "--json"},
+         "--list and --json show the same plan; choose one"},
     };
     for (const auto& c : refused) {
         try {

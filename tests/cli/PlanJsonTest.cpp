@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cli/JsonString.h"
 #include "cli/PlanJson.h"
@@ -33,13 +35,19 @@ TEST(JsonString, EscapesWhatJsonRequiresAndReplacesBrokenUtf8) {
         {"\x80", "\"" + fffd + "\""},
         {"end\xC3", "\"end" + fffd + "\""},
         {"\xE2\x82x", "\"" + fffd + fffd + "x\""},
-        {"\xC0\xAF", "\"" + fffd + fffd + "\""},                   // overlong "/"
-        {"\xED\xA0\x80", "\"" + fffd + fffd + fffd + "\""},        // a surrogate
+        {"\xC0\xAF", "\"" + fffd + fffd + "\""},                        // overlong "/"
+        {"\xED\xA0\x80", "\"" + fffd + fffd + fffd + "\""},             // a surrogate
         {"\xF4\x90\x80\x80", "\"" + fffd + fffd + fffd + fffd + "\""},  // above U+10FFFF
     };
     for (const auto& c : cases) {
         EXPECT_EQ(cli::jsonString(c.text), c.json) << c.json;
     }
+}
+
+PlannedAction action(RecordKind kind, ActionType type, ActionSide to, std::int32_t id,
+                     std::int32_t oid, std::string title, std::vector<FieldChange> fields = {},
+                     std::string reason = {}) {
+    return {kind, type, to, id, oid, std::move(title), std::move(fields), std::move(reason)};
 }
 
 std::string document(const DryRunCounts& counts, const RunPlan& plan) {
@@ -54,10 +62,11 @@ TEST(PlanJson, TheDocumentHasCountsPerKindAndOneObjectPerAction) {
     counts[RecordKind::Notes] = StageCounts{};
     RunPlan plan;
     plan.actions = {
-        {RecordKind::Tasks, ActionType::Replace, ActionSide::Organizer, 12, 7, "Pay rent",
-         {{"Due date", "2026-12-01", "2026-12-03"}, {"Priority", "2", "1"}}, ""},
-        {RecordKind::Appointments, ActionType::Add, ActionSide::Handheld, 40, 0, "Dentist", {}, ""},
-        {RecordKind::Contacts, ActionType::Leave, ActionSide::Organizer, 0, 9, "Ann", {}, "why"},
+        action(RecordKind::Tasks, ActionType::Replace, ActionSide::Organizer, 12, 7, "Pay rent",
+               {{"Due date", "2026-12-01", "2026-12-03"}, {"Priority", "2", "1"}}),
+        action(RecordKind::Appointments, ActionType::Add, ActionSide::Handheld, 40, 0, "Dentist"),
+        action(RecordKind::Contacts, ActionType::Leave, ActionSide::Organizer, 0, 9, "Ann", {},
+               "why"),
     };
     // Notes come first: the kinds are in the order of a run.
     EXPECT_EQ(document(counts, plan),
@@ -107,7 +116,8 @@ TEST(PlanJson, AParserReadsHostileTextsBackAsTheyWere) {
     const std::string hostile[][2] = {
         // {text in the plan, text the parser reads}
         {"say \"hi\" \\ \"now\\\"", "say \"hi\" \\ \"now\\\""},
-        {std::string("nul\x00, bell\x07, esc\x1b[2J", 19), std::string("nul\x00, bell\x07, esc\x1b[2J", 19)},
+        {std::string("nul\x00, bell\x07, esc\x1b[2J", 19),
+         std::string("nul\x00, bell\x07, esc\x1b[2J", 19)},
         {"two\r\nlines\tand a tab", "two\r\nlines\tand a tab"},
         {"caf\xC3\xA9 \xF0\x9F\x98\x80 \xE2\x80\xA8", "caf\xC3\xA9 \xF0\x9F\x98\x80 \xE2\x80\xA8"},
         {"bad \xff\xC3 bytes \xED\xA0\x80", "bad " + fffd + fffd + " bytes " + fffd + fffd + fffd},
@@ -116,8 +126,8 @@ TEST(PlanJson, AParserReadsHostileTextsBackAsTheyWere) {
     RunPlan plan;
     std::string expected = "counts,actions\n";
     for (const auto& [text, read] : hostile) {
-        plan.actions.push_back({RecordKind::Notes, ActionType::Replace, ActionSide::Handheld, 3, 0,
-                                text, {{text, text, text}}, text});
+        plan.actions.push_back(action(RecordKind::Notes, ActionType::Replace, ActionSide::Handheld,
+                                      3, 0, text, {{text, text, text}}, text));
         expected += "kind,action,to,organizer_id,handheld_oid,title,fields,reason 3 None\n";
         for (int copy = 0; copy < 5; ++copy) {
             expected += hex(read) + "\n";

@@ -4,6 +4,8 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cli/PlanText.h"
 
@@ -36,8 +38,8 @@ TEST(PlanText, EachActionIsOneLineInTheListFormat) {
          R"(Tasks pair quillery id 5 oid 6 "Same")"},
         {action(RecordKind::Tasks, ActionType::Prune, ActionSide::Handheld, 5, 0, "Gone"),
          R"(Tasks prune handheld id 5 "Gone")"},
-        {action(RecordKind::Notes, ActionType::Leave, ActionSide::Handheld, 0, 0, "",
-                {}, "too large\nfor the handheld"),
+        {action(RecordKind::Notes, ActionType::Leave, ActionSide::Handheld, 0, 0, "", {},
+                "too large\nfor the handheld"),
          R"(Notes leave handheld "" (too large\nfor the handheld))"},
         // Hostile titles: quotes, backslashes, breaks, tabs, an escape sequence, a stray byte.
         {action(RecordKind::Tasks, ActionType::Add, ActionSide::Handheld, 1, 0,
@@ -50,9 +52,8 @@ TEST(PlanText, EachActionIsOneLineInTheListFormat) {
         {action(RecordKind::Tasks, ActionType::Replace, ActionSide::Handheld, 2, 3, sixty,
                 {{"Notes", sixty + "w", std::string(59, 'x') + "\xC3\xA9" + "yz"},
                  {"Line\nbreak", "", "a\nb"}}),
-         ("Tasks replace handheld id 2 oid 3 \"" + sixty + "\": Notes \"" + sixty +
-          "...\" -> \"" + std::string(59, 'x') + "\xC3\xA9...\"; Line\\nbreak \"\" -> \"a\\nb\"")
-             .c_str()},
+         "Tasks replace handheld id 2 oid 3 \"" + sixty + "\": Notes \"" + sixty + "...\" -> \"" +
+             std::string(59, 'x') + "\xC3\xA9...\"; Line\\nbreak \"\" -> \"a\\nb\""},
     };
     for (const auto& c : cases) {
         const std::string line = cli::planLine(c.action);
