@@ -1,8 +1,10 @@
 #include "cli/PlanJson.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/JsonString.h"
 
@@ -22,10 +24,6 @@ constexpr CountKey kCountKeys[] = {
     {"deleted_from_handheld", &StageCounts::deletedFromDevice},
 };
 
-std::string word(std::string_view text) {
-    return jsonString(text);
-}
-
 std::string identifier(std::int32_t value) {
     return value == 0 ? "null" : std::to_string(value);
 }
@@ -36,7 +34,7 @@ std::string countsObject(const StageCounts& counts) {
         if (object.size() > 1) {
             object += ", ";
         }
-        object += word(key.key) + ": " + std::to_string(counts.*key.count);
+        object += jsonString(key.key) + ": " + std::to_string(counts.*key.count);
     }
     return object + "}";
 }
@@ -55,9 +53,9 @@ std::string fieldsArray(const std::vector<FieldChange>& fields) {
 }
 
 std::string actionObject(const PlannedAction& action) {
-    return "{\"kind\": " + word(kindEntry(action.kind).word) +
-           ", \"action\": " + word(actionWord(action.type)) +
-           ", \"to\": " + word(sideWord(action.to)) +
+    return "{\"kind\": " + jsonString(kindEntry(action.kind).word) +
+           ", \"action\": " + jsonString(actionWord(action.type)) +
+           ", \"to\": " + jsonString(sideWord(action.to)) +
            ", \"organizer_id\": " + identifier(action.organizerId) +
            ", \"handheld_oid\": " + identifier(action.handheldOid) +
            ", \"title\": " + jsonString(action.title) +
@@ -68,12 +66,12 @@ std::string actionObject(const PlannedAction& action) {
 // Writes `items` as the members of an object or array, one per line, indented by four.
 template <typename Items, typename Show>
 void writeMembers(std::ostream& out, const Items& items, Show show) {
-    const char* separator = "\n";
+    bool first = true;
     for (const auto& item : items) {
-        out << separator << "    " << show(item);
-        separator = ",\n";
+        out << (first ? "\n    " : ",\n    ") << show(item);
+        first = false;
     }
-    if (std::string_view(separator) != "\n") {
+    if (!first) {
         out << "\n  ";
     }
 }
@@ -89,7 +87,7 @@ void writePlanJson(std::ostream& out, const DryRunCounts& counts, const RunPlan&
     }
     out << "{\n  \"counts\": {";
     writeMembers(out, ran, [&](RecordKind kind) {
-        return word(kindEntry(kind).word) + ": " + countsObject(counts.at(kind));
+        return jsonString(kindEntry(kind).word) + ": " + countsObject(counts.at(kind));
     });
     out << "},\n  \"actions\": [";
     writeMembers(out, plan.actions, actionObject);

@@ -1,5 +1,8 @@
 #include "cli/PlanText.h"
 
+#include <cstdint>
+#include <string>
+
 #include "cli/Utf8.h"
 #include "common/OneLine.h"
 
