@@ -1,6 +1,6 @@
 #include "cli/JsonString.h"
 
-#include "cli/Utf8.h"
+#include "common/Utf.h"
 
 namespace cli {
 namespace {
@@ -44,7 +44,7 @@ std::string jsonString(std::string_view text) {
         if (byte < 0x80) {
             appendAscii(out, byte);
             ++at;
-        } else if (std::size_t length = characterLength(text.substr(at)); length != 0) {
+        } else if (std::size_t length = common::utf8CharacterLength(text.substr(at)); length != 0) {
             out.append(text.substr(at, length));
             at += length;
         } else {

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "cli/Utf8.h"
 #include "common/OneLine.h"
+#include "common/Utf.h"
 
 namespace cli {
 namespace {
@@ -40,7 +40,7 @@ std::string shortened(std::string_view text, std::size_t characters) {
         if (count == characters) {
             return std::string(text.substr(0, at)) + "...";
         }
-        std::size_t length = characterLength(text.substr(at));
+        std::size_t length = common::utf8CharacterLength(text.substr(at));
         at += length == 0 ? 1 : length;
     }
     return std::string(text);

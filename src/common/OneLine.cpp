@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "common/Utf.h"
+
 namespace common {
 namespace {
 
@@ -14,25 +16,14 @@ void appendByte(std::string& shown, unsigned char byte) {
     shown += kDigits[byte & 0x0F];
 }
 
-// The length of the well-formed UTF-8 character at the start of `text`, or 0.
+// The length of the character at the start of `text` that a line may show as it is, or 0:
+// a well-formed UTF-8 character other than a C1 control (U+0080 to U+009F, two bytes from
+// C2 80 to C2 9F), which a terminal would act on.
 std::size_t characterLength(std::string_view text) {
-    auto lead = static_cast<unsigned char>(text[0]);
-    std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (length == 0 || lead > 0xF4 || text.size() < length) {
-        return 0;
-    }
-    std::uint32_t value = lead & (0x7F >> length);
-    for (std::size_t index = 1; index < length; ++index) {
-        auto next = static_cast<unsigned char>(text[index]);
-        if ((next & 0xC0) != 0x80) {
-            return 0;
-        }
-        value = value << 6 | (next & 0x3F);
-    }
-    bool overlong = (length == 3 && value < 0x800) || (length == 4 && value < 0x10000);
-    bool surrogate = value >= 0xD800 && value <= 0xDFFF;
-    bool c1Control = value >= 0x80 && value <= 0x9F;
-    return overlong || surrogate || c1Control || value > 0x10FFFF ? 0 : length;
+    const std::size_t length = utf8CharacterLength(text);
+    const bool c1Control = length == 2 && static_cast<unsigned char>(text[0]) == 0xC2 &&
+                           static_cast<unsigned char>(text[1]) < 0xA0;
+    return c1Control ? 0 : length;
 }
 
 std::string shown(std::string_view text, Breaks breaks) {

@@ -47,4 +47,30 @@ TEST(Utf, EmbeddedZeroIsKept) {
     EXPECT_EQ(common::utf8ToUtf16(text), std::u16string(u"a\0b", 3));
 }
 
+// Stepping through text from outside: only a whole, well-formed character counts as one.
+TEST(Utf, CharacterLengthTakesOnlyWellFormedCharacters) {
+    const struct {
+        std::string_view text;
+        std::size_t length;
+    } cases[] = {
+        {"", 0},
+        {"a", 1},
+        {"\xC2\x85", 2},          // a C1 control is a character here; lines decide to escape it
+        {"\xC3\xA9x", 2},
+        {"\xE2\x82\xAC", 3},
+        {"\xF0\x9F\x98\x80", 4},
+        {"\x80", 0},              // a continuation byte alone
+        {"\xC3x", 0},             // a lead byte without its continuation
+        {"\xE2\x82", 0},          // cut short at the end
+        {"\xC0\xAF", 0},          // overlong
+        {"\xE0\x80\xAF", 0},      // overlong
+        {"\xED\xA0\x80", 0},      // a surrogate
+        {"\xF4\x90\x80\x80", 0},  // above U+10FFFF
+        {"\xFF", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(common::utf8CharacterLength(c.text), c.length) << testing::PrintToString(c.text);
+    }
+}
+
 }  // namespace
