@@ -194,7 +194,8 @@ TEST(RunTest, AMissingNotesFolderEndsOnlyTheNotesStage) {
         concat({kConnecting,
                 {"Loading Notes from device...", "The system cannot find the path specified."},
                 stageLines("Tasks", true, false),
-                {"Disconnecting...", "Not synchronized at all: Notes"}}))
+                {"Disconnecting...", "Tasks: 1 added to Quillery",
+                 "Not synchronized at all: Notes"}}))
         << world.lastRunText();
     EXPECT_EQ(tasksDriver()->organizerLabels(world).size(), 1u);
 }
@@ -262,7 +263,8 @@ TEST(RunTest, ADatabaseErrorInAStageEndsTheRunAndTheNextRunWorks) {
     EXPECT_EQ(failed.exitStatus, 1);
     EXPECT_EQ(failed.outLines(),
               concat({kConnecting, stageLines("Tasks", true, false),
-                      {"Disconnecting...", "Not synchronized at all: Tasks, Appointments"}}));
+                      {"Disconnecting...", "Tasks: 1 added to Quillery",
+                       "Not synchronized at all: Tasks, Appointments"}}));
     EXPECT_EQ(failed.err.rfind("[QY Pocket PC Sync] ", 0), 0u) << failed.err;
     EXPECT_NE(failed.err.find("attachments"), std::string::npos) << failed.err;
 
