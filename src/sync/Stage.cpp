@@ -171,7 +171,7 @@ private:
     // the side written, `by` the record written over it.
     PlannedAction replacement(ActionSide to, const Record& by, const Record* replacing) {
         PlannedAction replace = action(ActionType::Replace, to, by);
-        if (context_.plan && replacing != nullptr) {
+        if (context_.plan && context_.listFields && replacing != nullptr) {
             replace.fields = kind_.changes(*replacing, by);
         }
         return replace;

@@ -66,6 +66,9 @@ struct StageContext {
     // dry run's plan equals the actions of the real run that follows it when nothing fails;
     // a write that fails is listed as a Leave with the failure's reason instead.
     RunPlan* plan = nullptr;
+    // Whether a replacement in `plan` lists the values it changes; a plan kept only to count
+    // what moved does without that cost.
+    bool listFields = true;
 };
 
 template <typename Record>

@@ -182,7 +182,7 @@ RunResult SyncEngine::run(DryRunCounts* counts, RunPlan* plan) {
     RunPlan& runPlan = plan ? *plan : ownPlan;
     runPlan.actions.clear();
     try {
-        return runStages(runOptions, counts, runPlan);
+        return runStages(runOptions, counts, runPlan, plan != nullptr);
     } catch (const std::exception& error) {
         reporter_.boxes.showError(error.what());
         return RunResult::Ended;
@@ -190,7 +190,7 @@ RunResult SyncEngine::run(DryRunCounts* counts, RunPlan* plan) {
 }
 
 RunResult SyncEngine::runStages(const SyncOptions& runOptions, DryRunCounts* counts,
-                                RunPlan& plan) {
+                                RunPlan& plan, bool listFields) {
     CXMLMgr xml;
     const ReminderDefaults defaults = LoadReminderDefaults(registry_);
 
@@ -252,6 +252,7 @@ RunResult SyncEngine::runStages(const SyncOptions& runOptions, DryRunCounts* cou
                              link_, database_.ADOConnection1, failures, stageCounts};
         context.equivalenceTests = &equivalenceTests_[kind];
         context.plan = &plan;
+        context.listFields = listFields;
         StageOutcome outcome = StageOutcome::Completed;
         try {
             outcome = stageOf(stages, kind).run(context);

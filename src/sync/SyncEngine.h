@@ -96,7 +96,10 @@ public:
 
 private:
     RunResult run(DryRunCounts* counts, RunPlan* plan);
-    RunResult runStages(const SyncOptions& options, DryRunCounts* counts, RunPlan& plan);
+    // `listFields`: whether the caller asked for the plan, and so for the values each
+    // replacement changes.
+    RunResult runStages(const SyncOptions& options, DryRunCounts* counts, RunPlan& plan,
+                        bool listFields);
     // The last line of a run, after the summary lines of a real one.
     void endLog(const std::string& lastLine, const RunPlan& plan, bool dryRun);
     // OpenDatabase, with "OpenDatabase failed" in the log when it fails.
