@@ -12,6 +12,7 @@
 #include "InProcessEngine.h"
 #include "KindDrivers.h"
 #include "SyncWorld.h"
+#include "platform/device/FileSystem.h"
 #include "sync/RunPlan.h"
 #include "sync/SyncEngine.h"
 
@@ -200,6 +201,47 @@ TEST(PlanTest, DeletesAreListedAndARunThatMovesNothingAddsNoLine) {
         EXPECT_EQ(lastTwo(run.recording.log),
                   (std::vector<std::string>{"Disconnecting...", "Done"}));
     }
+}
+
+// An item the handheld cannot give is left, named by the record it is paired with; that record
+// is decided nothing about, so it has no action of its own.
+TEST(PlanTest, AnItemThatCannotBeReadIsLeftByItsPairedRecordsName) {
+    SyncWorld world;
+    auto notes = notesDriver();
+    const std::int32_t oid = notes->addToDevice(world, "Plan");
+    InProcessEngine run(world);
+    run.engine.options.syncTasks = false;
+    run.engine.options.syncCalendar = false;
+    run.engine.options.syncContacts = false;
+    run.engine.options.direction = SyncDirection::Both;
+    ASSERT_EQ(run.engine.synchronize(), RunResult::Done) << testing::PrintToString(run.recording.log);
+    const std::int64_t id = idOf(notes->organizerLabels(world), "Plan");
+    {
+        device::File file;
+        ASSERT_EQ(device::createAlways(u"\\My Documents\\Plan.pwi", file), 0u);
+        const std::string rtf = "{\\rtf1 not the handheld's format}";
+        ASSERT_EQ(file.write(std::vector<std::uint8_t>(rtf.begin(), rtf.end())), 0u);
+    }
+    world.closeOrganizer();
+
+    DryRunCounts counts;
+    RunPlan dry;
+    EXPECT_EQ(run.engine.dryRun(counts, &dry), RunResult::Incomplete);
+    PlannedAction unread;
+    unread.kind = RecordKind::Notes;
+    unread.type = ActionType::Leave;
+    unread.to = ActionSide::Handheld;
+    unread.organizerId = static_cast<std::int32_t>(id);
+    unread.handheldOid = oid;
+    unread.title = "Plan";
+    unread.reason = "could not be read from the Pocket PC";
+    EXPECT_EQ(dry.actions, std::vector<PlannedAction>{unread});
+
+    RunPlan done;
+    EXPECT_EQ(run.engine.synchronize(&done), RunResult::Incomplete);
+    EXPECT_EQ(done.actions, dry.actions);
+    EXPECT_EQ(lastTwo(run.recording.log),
+              (std::vector<std::string>{"Disconnecting...", "1 item was not synchronized"}));
 }
 
 }  // namespace
