@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -101,11 +102,28 @@ Arguments parseArguments(const std::vector<std::string>& arguments) {
             parsed.passwordFromStdin = true;
         } else if (option == "--dry-run") {
             parsed.dryRun = true;
+        } else if (option == "--list") {
+            parsed.list = true;
+        } else if (option == "--json") {
+            parsed.json = true;
         } else if (option == "--help" || option == "-h") {
             parsed.help = true;
         } else {
             throw UsageError("unknown option '" + option + "'");
         }
+    }
+    if (parsed.help) {
+        return parsed;
+    }
+    // Only a dry run has a plan to show before anything happens.
+    for (const auto& [option, given] :
+         {std::pair{"--list", parsed.list}, {"--json", parsed.json}}) {
+        if (given && !parsed.dryRun) {
+            throw UsageError(std::string(option) + " goes with --dry-run");
+        }
+    }
+    if (parsed.list && parsed.json) {
+        throw UsageError("--list and --json show the same plan; choose one");
     }
     return parsed;
 }
@@ -122,6 +140,9 @@ the program; each option below replaces one of them for this run only.
   --notes-folder PATH   the notes folder on the handheld, such as "\My documents\"
   --password-stdin      read the database password from the first line of standard input
   --dry-run             decide everything, write nothing, and count what would travel
+  --list                with --dry-run: after the counts, one line per action it would take
+  --json                with --dry-run: the counts and the actions as one JSON document on
+                        standard output, the log on standard error
   --help                show this text
 
 The database password: "/pass=PASSWORD" as the first argument is how the organizer starts

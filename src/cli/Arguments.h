@@ -20,6 +20,10 @@ struct Arguments {
     bool help = false;
     bool passwordFromStdin = false;
     bool dryRun = false;
+    // With --dry-run: after the count lines, one line per planned action (--list), or the
+    // plan as one JSON document alone on standard output (--json).
+    bool list = false;
+    bool json = false;
     // Options the command line sets; each one left empty keeps the saved value.
     std::optional<std::vector<RecordKind>> kinds;
     std::optional<SyncDirection> direction;

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "cli/Arguments.h"
+#include "cli/PlanJson.h"
+#include "cli/PlanText.h"
 #include "cli/StopAtLine.h"
 #include "cli/TerminalProgressBar.h"
 #include "organizerdb/FieldMap.h"
@@ -102,8 +104,16 @@ int run(const Arguments& arguments, win::ConsoleReporting& console) {
 
     if (arguments.dryRun) {
         DryRunCounts counts;
-        RunResult result = engine.dryRun(counts);
-        printCounts(counts);
+        RunPlan plan;
+        RunResult result = engine.dryRun(counts, &plan);
+        if (arguments.json) {
+            cli::writePlanJson(std::cout, counts, plan);
+        } else {
+            printCounts(counts);
+        }
+        if (arguments.list) {
+            cli::writePlanLines(std::cout, plan);
+        }
         return result == RunResult::Done ? kDone : kNotAllSynchronized;
     }
     return engine.synchronize() == RunResult::Done ? kDone : kNotAllSynchronized;
@@ -124,7 +134,9 @@ int main(int argc, char** argv) {
         std::cout << usageText();
         return kDone;
     }
-    win::ConsoleReporting console(std::string(kProgramTitle), std::cout, std::cerr);
+    // With --json, standard output holds the document alone: the log goes with the messages.
+    win::ConsoleReporting console(std::string(kProgramTitle),
+                                  arguments.json ? std::cerr : std::cout, std::cerr);
     try {
         return run(arguments, console);
     } catch (const std::exception& error) {

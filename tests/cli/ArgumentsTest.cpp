@@ -74,10 +74,44 @@ TEST(Arguments, EachKindWordChoosesItsKind) {
     }
 }
 
+// The plan is shown only for a dry run, in one form at a time, whatever the flags' order.
+TEST(Arguments, ListAndJsonGoWithADryRun) {
+    Arguments listed = parseArguments({"sync", "--list", "--dry-run"});
+    EXPECT_TRUE(listed.dryRun);
+    EXPECT_TRUE(listed.list);
+    EXPECT_FALSE(listed.json);
+    Arguments json = parseArguments({"sync", "--dry-run", "--json"});
+    EXPECT_TRUE(json.json);
+    EXPECT_FALSE(json.list);
+    EXPECT_FALSE(parseArguments({"sync", "--dry-run"}).list);
+
+    const struct {
+        std::vector<std::string> arguments;
+        const char* message;
+    } refused[] = {
+        {{"sync", "--list"}, "--list goes with --dry-run"},
+        {{"sync", "--json", "--kinds", "tasks"}, "--json goes with --dry-run"},
+        {{"sync", "--dry-run", "--list", "--json"},
+         "--list and --json show the same plan; choose one"},
+    };
+    for (const auto& c : refused) {
+        try {
+            parseArguments(c.arguments);
+            ADD_FAILURE() << "taken: " << testing::PrintToString(c.arguments);
+        } catch (const UsageError& error) {
+            EXPECT_STREQ(error.what(), c.message);
+        }
+    }
+    // --help answers before the other flags are checked.
+    EXPECT_TRUE(parseArguments({"sync", "--json", "--help"}).help);
+}
+
 TEST(Arguments, HelpWarnsAboutThePasswordArgument) {
     EXPECT_TRUE(parseArguments({"--help"}).help);
     EXPECT_TRUE(parseArguments({"sync", "--help"}).help);
     EXPECT_NE(usageText().find("process list"), std::string::npos);
+    EXPECT_NE(usageText().find("\n  --list "), std::string::npos);
+    EXPECT_NE(usageText().find("\n  --json "), std::string::npos);
 }
 
 }  // namespace

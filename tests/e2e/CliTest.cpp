@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +35,7 @@ TEST(CliTest, AMalformedCommandLineIsAUsageError) {
         {"sync", "--kinds", "notes,mail"},
         {"sync", "--sideways"},
         {"sync", "/pass=late"},
+        {"sync", "--list"},
     };
     for (const auto& arguments : commandLines) {
         ChildResult result = world.runCli(arguments);
@@ -276,6 +278,55 @@ TEST(CliTest, TheProgressBarIsDrawnOnATerminalOnly) {
     EXPECT_NE(result.err.find("\r  0 % "), std::string::npos) << result.err;
     EXPECT_EQ(result.err.substr(result.err.size() - 8), "\r      \r");
     EXPECT_EQ(result.out.find('%'), std::string::npos);
+}
+
+// A dry run's plan for scripts: with --json, standard output holds the JSON document alone
+// and the log goes to standard error; with --list the log stays on standard output, and the
+// plan's lines follow the count lines. Nothing is written either way.
+TEST(CliTest, ADryRunsPlanAsJsonIsAloneOnStandardOutput) {
+    SyncWorld world;
+    auto tasks = tasksDriver();
+    tasks->addToDevice(world, "From the handheld");
+    const std::vector<std::string> dryRun{"--kinds", "tasks", "--direction", "2", "--dry-run"};
+
+    std::vector<std::string> asJson = dryRun;
+    asJson.push_back("--json");
+    ChildResult json = world.sync(asJson);
+    EXPECT_EQ(json.exitStatus, 0) << world.lastRunText();
+    ASSERT_GE(json.out.size(), 4u) << world.lastRunText();
+    EXPECT_EQ(json.out.substr(0, 2), "{\n");
+    EXPECT_EQ(json.out.substr(json.out.size() - 2), "}\n");
+    EXPECT_EQ(json.out.find("Connecting to device..."), std::string::npos) << json.out;
+    EXPECT_EQ(json.err.rfind("Connecting to device...\n", 0), 0u) << json.err;
+    EXPECT_EQ(json.err.substr(json.err.size() - 5), "Done\n") << json.err;
+    const char* python = "/usr/bin/python3";
+    if (std::filesystem::exists(python)) {
+        // The whole of standard output parses as one document of the documented shape.
+        const std::string readBack =
+            "import json, sys\n"
+            "d = json.load(sys.stdin)\n"
+            "print(','.join(d), d['counts']['tasks']['added_to_quillery'],"
+            " type(d['actions']).__name__)";
+        ChildResult parsed = runChild(python, {"-c", readBack}, world.environment(), json.out);
+        EXPECT_EQ(parsed.exitStatus, 0) << parsed.err;
+        EXPECT_EQ(parsed.out, "counts,actions 1 list\n") << parsed.err;
+    }
+
+    std::vector<std::string> asList = dryRun;
+    asList.push_back("--list");
+    ChildResult list = world.sync(asList);
+    EXPECT_EQ(list.exitStatus, 0) << world.lastRunText();
+    Lines lines = list.outLines();
+    auto done = std::find(lines.begin(), lines.end(), "Done");
+    ASSERT_NE(done, lines.end()) << list.out;
+    ASSERT_NE(done + 1, lines.end()) << list.out;
+    EXPECT_EQ(done[1],
+              "Tasks: to Quillery 1 added, 0 replaced, 0 deleted; to Pocket PC 0 added, 0 "
+              "replaced, 0 deleted");
+    EXPECT_EQ(list.err, "");
+
+    EXPECT_TRUE(tasks->organizerLabels(world).empty());
+    EXPECT_TRUE(world.pairs().empty());
 }
 
 }  // namespace
