@@ -29,8 +29,8 @@ MappingTable::MappingTable(OrganizerDatabase& database, std::string deviceName, 
     : database_(database), deviceName_(std::move(deviceName)), clock_(std::move(clock)) {}
 
 std::vector<MappingPair> MappingTable::PruneMappings(RecordKind kind,
-                                                    std::span<const std::int32_t> deviceOids,
-                                                    std::span<const std::int32_t> organizerIds) {
+                                                     std::span<const std::int32_t> deviceOids,
+                                                     std::span<const std::int32_t> organizerIds) {
     // With one side empty every pair of the kind is stale, whatever the other side holds: a
     // pair left for a later run would be removed by that run, which would then change the
     // file although nothing was edited.

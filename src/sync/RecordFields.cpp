@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 
 #include "common/AsciiCase.h"
@@ -33,7 +33,9 @@ void compare(std::span<const Field<Record>> fields, const Record& before, const 
     }
 }
 
-std::string yesNo(bool value) { return value ? "Yes" : "No"; }
+std::string yesNo(bool value) {
+    return value ? "Yes" : "No";
+}
 
 // "2027-03-01 14:30"; the empty date as the empty text, a value outside the calendar as "?".
 std::string dateTimeText(DateTime value) {
@@ -43,8 +45,7 @@ std::string dateTimeText(DateTime value) {
     try {
         const common::DateParts parts = common::decodeDateTime(value);
         std::array<char, 8> time{};
-        std::snprintf(time.data(), time.size(), " %02d:%02d", parts.hour % 100,
-                      parts.minute % 100);
+        std::snprintf(time.data(), time.size(), " %02d:%02d", parts.hour % 100, parts.minute % 100);
         return common::formatShortDate(value) + time.data();
     } catch (const common::ConversionError&) {
         return "?";
@@ -74,10 +75,10 @@ std::string reminderText(const xAppointmentData& appointment) {
     if (!appointment.reminderSet) {
         return "none";
     }
-    const std::string unit = appointment.remindUnit >= 0 && appointment.remindUnit <= 3
-                                 ? std::string(kUnits[static_cast<std::size_t>(
-                                       appointment.remindUnit)])
-                                 : "units of " + std::to_string(appointment.remindUnit);
+    const std::string unit =
+        appointment.remindUnit >= 0 && appointment.remindUnit <= 3
+            ? std::string(kUnits[static_cast<std::size_t>(appointment.remindUnit)])
+            : "units of " + std::to_string(appointment.remindUnit);
     return std::to_string(appointment.remindBefore) + " " + unit + " before";
 }
 
@@ -90,19 +91,19 @@ struct FrequencyWords {
     std::string_view unit;
 };
 constexpr std::array<FrequencyWords, 4> kFrequencyWords{{
-    {"daily", "days"},     // RepeatFrequency::Daily
-    {"weekly", "weeks"},   // RepeatFrequency::Weekly
-    {"monthly", "months"}, // RepeatFrequency::Monthly
-    {"yearly", "years"},   // RepeatFrequency::Yearly
+    {"daily", "days"},      // RepeatFrequency::Daily
+    {"weekly", "weeks"},    // RepeatFrequency::Weekly
+    {"monthly", "months"},  // RepeatFrequency::Monthly
+    {"yearly", "years"},    // RepeatFrequency::Yearly
 }};
 
 std::string ordinal(std::int32_t n) {
     static constexpr std::array<std::string_view, 4> kSuffixes{"th", "st", "nd", "rd"};
     const std::int32_t last = n % 10;
     const bool teen = n % 100 >= 11 && n % 100 <= 13;
-    return std::to_string(n) +
-           std::string(!teen && last >= 1 && last <= 3 ? kSuffixes[static_cast<std::size_t>(last)]
-                                                       : kSuffixes[0]);
+    return std::to_string(n) + std::string(!teen && last >= 1 && last <= 3
+                                               ? kSuffixes[static_cast<std::size_t>(last)]
+                                               : kSuffixes[0]);
 }
 
 std::string dayName(std::int32_t dayOfWeek) {
@@ -136,8 +137,7 @@ constexpr std::array<Field<xAppointmentData>, 8> kAppointmentFields{{
     {"Reminder", reminderText},
     {"Notes", notesOf<xAppointmentData>},
     {"Repeat", [](const xAppointmentData& a) { return repeatSummary(a); }},
-    {"Exceptions",
-     [](const xAppointmentData& a) { return std::to_string(a.exceptions.size()); }},
+    {"Exceptions", [](const xAppointmentData& a) { return std::to_string(a.exceptions.size()); }},
 }};
 
 constexpr std::array<Field<xAddrBookData>, 3> kContactFields{{
@@ -187,10 +187,10 @@ std::string repeatSummary(const xRecurrentObject& record) {
         return "none";
     }
     const FrequencyWords& words = kFrequencyWords[static_cast<std::size_t>(code->frequency)];
-    std::string text = code->usesInterval && record.interval > 1
-                           ? "every " + std::to_string(record.interval) + " " +
-                                 std::string(words.unit)
-                           : std::string(words.once);
+    std::string text =
+        code->usesInterval && record.interval > 1
+            ? "every " + std::to_string(record.interval) + " " + std::string(words.unit)
+            : std::string(words.once);
     switch (code->days) {
         case RepeatDays::None:
             break;

@@ -42,4 +42,3 @@ std::vector<std::string> summaryLines(const RunPlan& plan) {
     }
     return lines;
 }
-

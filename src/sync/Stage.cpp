@@ -118,8 +118,7 @@ public:
         // An item that could not be read is still on the handheld: its pairs stay.
         std::vector<std::int32_t> deviceOids = oidsOf(device_);
         deviceOids.insert(deviceOids.end(), loaded->unread.begin(), loaded->unread.end());
-        planPruned(
-            context_.mapping.PruneMappings(kind_.kind(), deviceOids, recIdsOf(organizer_)));
+        planPruned(context_.mapping.PruneMappings(kind_.kind(), deviceOids, recIdsOf(organizer_)));
         context_.mapping.FillPairedIds(kind_.kind(), deviceList, organizerList);
         planUnread(loaded->unread);
         shareReadStamps();
@@ -157,8 +156,15 @@ private:
     // ids it has now.
     PlannedAction action(ActionType type, ActionSide to, const Record& record,
                          std::string reason = {}) const {
-        return {kind_.kind(), type,  to, record.recId, record.oid, std::string(titleOf(record)),
-                {},           std::move(reason)};
+        PlannedAction planned;
+        planned.kind = kind_.kind();
+        planned.type = type;
+        planned.to = to;
+        planned.organizerId = record.recId;
+        planned.handheldOid = record.oid;
+        planned.title = std::string(titleOf(record));
+        planned.reason = std::move(reason);
+        return planned;
     }
 
     void plan(PlannedAction action) {
@@ -196,8 +202,8 @@ private:
                 prune.title = std::string(titleOf(*item->second));
             }
             prune.reason = recordGone && itemGone ? "gone from both sides"
-                           : itemGone ? "gone from " + std::string(kOnHandheld)
-                                      : "gone from " + std::string(kOnOrganizer);
+                           : itemGone             ? "gone from " + std::string(kOnHandheld)
+                                                  : "gone from " + std::string(kOnOrganizer);
             plan(std::move(prune));
         }
     }
@@ -467,8 +473,7 @@ private:
                         if (context_.plan) {
                             sending[k].type = ActionType::Leave;
                             sending[k].fields.clear();
-                            sending[k].reason =
-                                "not stored on " + std::string(kOnHandheld);
+                            sending[k].reason = "not stored on " + std::string(kOnHandheld);
                             plan(std::move(sending[k]));
                         }
                     }

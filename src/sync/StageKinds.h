@@ -98,7 +98,8 @@ public:
     std::optional<ReadStamp> currentRow(std::int32_t recId) override;
     std::optional<std::string> whyCannotTravel(xAppointmentData& record) override;
     std::optional<std::string> whyCannotSend(xAppointmentData& record) override;
-    std::vector<FieldChange> changes(const xAppointmentData& before, const xAppointmentData& after) override;
+    std::vector<FieldChange> changes(const xAppointmentData& before,
+                                     const xAppointmentData& after) override;
     bool equivalent(xAppointmentData& organizerRecord, xAppointmentData& deviceItem) override;
     void openForWriting() override;
     void save(xAppointmentData& item) override;
@@ -124,7 +125,8 @@ public:
     RecordList<xAddrBookData> loadOrganizer() override;
     std::optional<ReadStamp> currentRow(std::int32_t recId) override;
     std::optional<std::string> whyCannotTravel(xAddrBookData& record) override;
-    std::vector<FieldChange> changes(const xAddrBookData& before, const xAddrBookData& after) override;
+    std::vector<FieldChange> changes(const xAddrBookData& before,
+                                     const xAddrBookData& after) override;
     bool equivalent(xAddrBookData& organizerRecord, xAddrBookData& deviceItem) override;
     void openForWriting() override;
     void save(xAddrBookData& item) override;

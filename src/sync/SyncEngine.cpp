@@ -189,8 +189,8 @@ RunResult SyncEngine::run(DryRunCounts* counts, RunPlan* plan) {
     }
 }
 
-RunResult SyncEngine::runStages(const SyncOptions& runOptions, DryRunCounts* counts,
-                                RunPlan& plan, bool listFields) {
+RunResult SyncEngine::runStages(const SyncOptions& runOptions, DryRunCounts* counts, RunPlan& plan,
+                                bool listFields) {
     CXMLMgr xml;
     const ReminderDefaults defaults = LoadReminderDefaults(registry_);
 

@@ -17,9 +17,8 @@
 #include "sync/SyncEngine.h"
 
 inline void PrintTo(const PlannedAction& action, std::ostream* out) {
-    *out << kindLabel(action.kind) << " " << actionWord(action.type) << " "
-         << sideWord(action.to) << " " << action.organizerId << "/" << action.handheldOid << " \""
-         << action.title << "\"";
+    *out << kindLabel(action.kind) << " " << actionWord(action.type) << " " << sideWord(action.to)
+         << " " << action.organizerId << "/" << action.handheldOid << " \"" << action.title << "\"";
     for (const FieldChange& field : action.fields) {
         *out << " [" << field.name << ": " << field.before << " -> " << field.after << "]";
     }
@@ -95,7 +94,8 @@ TEST(PlanTest, TheDryRunListsWhatTheRealRunThenDoes) {
     InProcessEngine run(world);
     tasksOnly(run.engine, SyncDirection::Both);
     world.closeOrganizer();
-    ASSERT_EQ(run.engine.synchronize(), RunResult::Done) << testing::PrintToString(run.recording.log);
+    ASSERT_EQ(run.engine.synchronize(), RunResult::Done)
+        << testing::PrintToString(run.recording.log);
 
     const OrganizerLabels paired = tasks->organizerLabels(world);
     tasks->editOnDevice(world, fromHandheld, "Edited on the handheld, again");
@@ -214,7 +214,8 @@ TEST(PlanTest, AnItemThatCannotBeReadIsLeftByItsPairedRecordsName) {
     run.engine.options.syncCalendar = false;
     run.engine.options.syncContacts = false;
     run.engine.options.direction = SyncDirection::Both;
-    ASSERT_EQ(run.engine.synchronize(), RunResult::Done) << testing::PrintToString(run.recording.log);
+    ASSERT_EQ(run.engine.synchronize(), RunResult::Done)
+        << testing::PrintToString(run.recording.log);
     const std::int64_t id = idOf(notes->organizerLabels(world), "Plan");
     {
         device::File file;

@@ -258,9 +258,9 @@ TEST_P(ReconciliationTest, PairsAndLoneItemsTravelAsTheDirectionAndTimestampsSay
     // The delete option of a one-way direction removes what has no counterpart on the
     // target side, with the record's own attachments only.
     ChildResult deleting = run({"--delete"});
-    EXPECT_EQ(deleting.outLines(),
-              runLog(kind, direction(),
-                     direction() == "0" ? "1 deleted from Quillery" : "1 deleted from the Pocket PC"));
+    EXPECT_EQ(deleting.outLines(), runLog(kind, direction(),
+                                          direction() == "0" ? "1 deleted from Quillery"
+                                                             : "1 deleted from the Pocket PC"));
     if (direction() == "0") {
         EXPECT_FALSE(kind.organizerLabels(world).contains(organizerOnly));
         EXPECT_EQ(world.dump("select DatabaseID, Name from attachments where OwnerID = " +

@@ -39,8 +39,9 @@ TEST(RunSummaryTest, OneLinePerKindThatMovedWithItsNonZeroCountsInOrder) {
          {"Notes: 1 added to Quillery, 1 replaced in Quillery, 1 deleted from Quillery, 1 added "
           "to the Pocket PC, 1 replaced on the Pocket PC, 1 deleted from the Pocket PC"}},
         // Kinds in the order of the stages.
-        {{act(RecordKind::Contacts, Delete, organizer), act(RecordKind::Appointments, Add, handheld),
-          act(RecordKind::Tasks, Leave, handheld), act(RecordKind::Notes, Replace, organizer)},
+        {{act(RecordKind::Contacts, Delete, organizer),
+          act(RecordKind::Appointments, Add, handheld), act(RecordKind::Tasks, Leave, handheld),
+          act(RecordKind::Notes, Replace, organizer)},
          {"Notes: 1 replaced in Quillery", "Appointments: 1 added to the Pocket PC",
           "Contacts: 1 deleted from Quillery"}},
     };
