@@ -28,8 +28,9 @@ constexpr common::DateTime kOneSecond = 1.0 / 86400.0;
 MappingTable::MappingTable(OrganizerDatabase& database, std::string deviceName, Clock clock)
     : database_(database), deviceName_(std::move(deviceName)), clock_(std::move(clock)) {}
 
-void MappingTable::PruneMappings(RecordKind kind, std::span<const std::int32_t> deviceOids,
-                                 std::span<const std::int32_t> organizerIds) {
+std::vector<MappingPair> MappingTable::PruneMappings(RecordKind kind,
+                                                     std::span<const std::int32_t> deviceOids,
+                                                     std::span<const std::int32_t> organizerIds) {
     // With one side empty every pair of the kind is stale, whatever the other side holds: a
     // pair left for a later run would be removed by that run, which would then change the
     // file although nothing was edited.
@@ -41,10 +42,26 @@ void MappingTable::PruneMappings(RecordKind kind, std::span<const std::int32_t> 
 
     storeKind_.reset();
     db::Query& query = database_.q_sync_data;
+    // The pairs that go, read under the same condition and in the same transaction as the
+    // delete, so that the list is exactly what the delete removes.
+    query.close();
+    query.setText(kPairsStatement + condition);
+    query.setParameters({deviceName_, std::int64_t{kindEntry(kind).recordType}});
+    query.open();
+    std::vector<MappingPair> pruned;
+    for (query.first(); !query.eof(); query.next()) {
+        pruned.push_back({integer32(query, "dev_rec_id"), integer32(query, "qy_rec_id")});
+    }
+    if (pruned.empty()) {
+        query.close();
+        return pruned;
+    }
+
     query.close();
     query.setText("delete from sync_data where " + std::string(kDeviceAndKind) + condition);
     query.setParameters({deviceName_, std::int64_t{kindEntry(kind).recordType}});
     query.execute();
+    return pruned;
 }
 
 std::vector<MappingPair> MappingTable::ReadPairs(RecordKind kind) {

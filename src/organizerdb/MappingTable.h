@@ -58,9 +58,10 @@ public:
 
     // Deletes the pairs of this handheld and kind whose items are gone: every pair whose OID
     // is not in `deviceOids` or whose id is not in `organizerIds`. With a list empty, every
-    // pair of the handheld and kind goes.
-    void PruneMappings(RecordKind kind, std::span<const std::int32_t> deviceOids,
-                       std::span<const std::int32_t> organizerIds);
+    // pair of the handheld and kind goes. Answers the pairs it deleted, in the table's order.
+    std::vector<MappingPair> PruneMappings(RecordKind kind,
+                                           std::span<const std::int32_t> deviceOids,
+                                           std::span<const std::int32_t> organizerIds);
 
     // The pairs of this handheld and kind in the table's order.
     std::vector<MappingPair> ReadPairs(RecordKind kind);

@@ -24,7 +24,11 @@ enum class ActionType {
     Leave,    // the item is not synchronized in this run; `reason` says why
 };
 
-// The side an action acts on.
+// The side an action acts on. A pair is kept in the organizer's file: Organizer. A prune names
+// the side whose item is gone (Handheld when both are). A leave names the side the action
+// would have written (a write refused or failed, an item the two-way rule keeps out of the
+// organizer), or, for an item set aside before anything was decided about it (not read, a
+// value the other side cannot take, a comparison that failed), the side it was read from.
 enum class ActionSide { Organizer, Handheld };
 
 // One value that a replacement changes, by the name a person knows it by (the organizer's

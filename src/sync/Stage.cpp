@@ -50,20 +50,33 @@ std::vector<Record*> pointersOf(const RecordList<Record>& list) {
     return records;
 }
 
-// Takes out of `pass` the records whose pair the rows name, when `applies` holds for the row.
+// Takes out of `pass` the records whose pair the rows name, when `applies` holds for the row,
+// and answers them in the pass's order.
 template <typename Record, typename Applies>
-void removePaired(std::vector<Record*>& pass, const std::vector<MappingRow>& rows,
-                  Applies applies) {
+std::vector<Record*> removePaired(std::vector<Record*>& pass, const std::vector<MappingRow>& rows,
+                                  Applies applies) {
     std::unordered_set<std::int32_t> ids;
     for (const MappingRow& row : rows) {
         if (applies(row)) {
             ids.insert(row.id);
         }
     }
+    std::vector<Record*> removed;
     if (!ids.empty()) {
-        std::erase_if(pass, [&](const Record* record) { return ids.contains(record->recId); });
+        std::erase_if(pass, [&](Record* record) {
+            if (!ids.contains(record->recId)) {
+                return false;
+            }
+            removed.push_back(record);
+            return true;
+        });
     }
+    return removed;
 }
+
+// The words of a plan's reasons for the two sides.
+constexpr std::string_view kOnOrganizer = "Quillery";
+constexpr std::string_view kOnHandheld = "the Pocket PC";
 
 template <typename Record>
 class StageRun {
@@ -96,11 +109,18 @@ public:
 
         device_ = pointersOf(deviceList);
         organizer_ = pointersOf(organizerList);
+        for (const Record* item : device_) {
+            itemByOid_.emplace(item->oid, item);
+        }
+        for (const Record* record : organizer_) {
+            recordById_.emplace(record->recId, record);
+        }
         // An item that could not be read is still on the handheld: its pairs stay.
         std::vector<std::int32_t> deviceOids = oidsOf(device_);
         deviceOids.insert(deviceOids.end(), loaded->unread.begin(), loaded->unread.end());
-        context_.mapping.PruneMappings(kind_.kind(), deviceOids, recIdsOf(organizer_));
+        planPruned(context_.mapping.PruneMappings(kind_.kind(), deviceOids, recIdsOf(organizer_)));
         context_.mapping.FillPairedIds(kind_.kind(), deviceList, organizerList);
+        planUnread(loaded->unread);
         shareReadStamps();
         setAsideWhatCannotTravel();
         // Nothing is decided about a record whose counterpart could not be read.
@@ -132,6 +152,89 @@ public:
     }
 
 private:
+    // An action on `record` (either side's: its `recId` and `oid` are the two ids), with the
+    // ids it has now.
+    PlannedAction action(ActionType type, ActionSide to, const Record& record,
+                         std::string reason = {}) const {
+        PlannedAction planned;
+        planned.kind = kind_.kind();
+        planned.type = type;
+        planned.to = to;
+        planned.organizerId = record.recId;
+        planned.handheldOid = record.oid;
+        planned.title = std::string(titleOf(record));
+        planned.reason = std::move(reason);
+        return planned;
+    }
+
+    void plan(PlannedAction action) {
+        if (context_.plan) {
+            context_.plan->actions.push_back(std::move(action));
+        }
+    }
+
+    // A replacement lists the values it changes: `replacing` is the record as it stands on
+    // the side written, `by` the record written over it.
+    PlannedAction replacement(ActionSide to, const Record& by, const Record* replacing) {
+        PlannedAction replace = action(ActionType::Replace, to, by);
+        if (context_.plan && context_.listFields && replacing != nullptr) {
+            replace.fields = kind_.changes(*replacing, by);
+        }
+        return replace;
+    }
+
+    // The pairs forgotten because an item of theirs is gone, named by what remains of them.
+    void planPruned(const std::vector<MappingPair>& pruned) {
+        for (const MappingPair& pair : pruned) {
+            const auto record = recordById_.find(pair.qyRecId);
+            const auto item = itemByOid_.find(pair.devRecId);
+            const bool recordGone = record == recordById_.end();
+            const bool itemGone = item == itemByOid_.end();
+            PlannedAction prune;
+            prune.kind = kind_.kind();
+            prune.type = ActionType::Prune;
+            prune.to = itemGone ? ActionSide::Handheld : ActionSide::Organizer;
+            prune.organizerId = pair.qyRecId;
+            prune.handheldOid = pair.devRecId;
+            if (!recordGone) {
+                prune.title = std::string(titleOf(*record->second));
+            } else if (!itemGone) {
+                prune.title = std::string(titleOf(*item->second));
+            }
+            prune.reason = recordGone && itemGone ? "gone from both sides"
+                           : itemGone             ? "gone from " + std::string(kOnHandheld)
+                                                  : "gone from " + std::string(kOnOrganizer);
+            plan(std::move(prune));
+        }
+    }
+
+    // Items the handheld listed but could not give, named by their paired record if any.
+    void planUnread(const std::vector<common::Oid>& unread) {
+        if (!context_.plan) {
+            return;
+        }
+        std::unordered_map<std::int32_t, const Record*> pairedByOid;
+        for (const Record* record : organizer_) {
+            if (record->oid != 0) {
+                pairedByOid.emplace(record->oid, record);
+            }
+        }
+        for (const common::Oid oid : unread) {
+            PlannedAction leave;
+            leave.kind = kind_.kind();
+            leave.type = ActionType::Leave;
+            leave.to = ActionSide::Handheld;
+            leave.handheldOid = oid;
+            if (const auto paired = pairedByOid.find(leave.handheldOid);
+                paired != pairedByOid.end()) {
+                leave.organizerId = paired->second->recId;
+                leave.title = std::string(titleOf(*paired->second));
+            }
+            leave.reason = "could not be read from " + std::string(kOnHandheld);
+            plan(std::move(leave));
+        }
+    }
+
     // The kind's test. Two that had no pair and are found equivalent get one stored, so that
     // the next run knows them as a pair rather than testing them again.
     bool equivalent(Record* organizerRecord, Record* deviceItem, SyncDirection direction) {
@@ -165,8 +268,13 @@ private:
             db::RecordGroup group(context_.connection);
             for (const auto& [record, direction] : equivalentPairs_) {
                 storePair(group, *record, direction);
+                plan(action(ActionType::Pair, ActionSide::Organizer, *record));
             }
             group.finish();
+        } else {
+            for (const auto& pair : equivalentPairs_) {
+                plan(action(ActionType::Pair, ActionSide::Organizer, *pair.first));
+            }
         }
         equivalentPairs_.clear();
     }
@@ -183,9 +291,17 @@ private:
         if (context_.direction == SyncDirection::Both && !inbound_.empty()) {
             // Conflict: the organizer's record changed after the pair was last written, so
             // its version wins over the handheld's.
-            removePaired(inbound_,
-                         context_.mapping.SelectChangedSinceSync(kind_.kind(), oidsOf(inbound_)),
-                         [](const MappingRow& row) { return row.syncDate < row.modified; });
+            const std::vector<Record*> kept = removePaired(
+                inbound_, context_.mapping.SelectChangedSinceSync(kind_.kind(), oidsOf(inbound_)),
+                [](const MappingRow& row) { return row.syncDate < row.modified; });
+            // The table keeps no stamp of the handheld's side, so an item kept out this way
+            // may or may not have been edited there; the reason says only what is known.
+            const std::string why = "the record in " + std::string(kOnOrganizer) +
+                                    " changed since the last synchronization; " +
+                                    std::string(kOnOrganizer) + "'s version is kept";
+            for (const Record* item : kept) {
+                plan(action(ActionType::Leave, ActionSide::Organizer, *item, why));
+            }
         }
     }
 
@@ -197,6 +313,7 @@ private:
             for (const Record* item : inbound_) {
                 ++(item->recId == 0 ? context_.dryRun->addedToOrganizer
                                     : context_.dryRun->replacedInOrganizer);
+                plan(inboundAction(*item));
             }
         } else if (!inbound_.empty()) {
             kind_.openForWriting();
@@ -214,11 +331,22 @@ private:
         }
     }
 
+    // Writing a handheld item into the organizer: a new row, or the paired row replaced.
+    PlannedAction inboundAction(const Record& item) {
+        if (item.recId == 0) {
+            return action(ActionType::Add, ActionSide::Organizer, item);
+        }
+        const auto row = recordById_.find(item.recId);
+        return replacement(ActionSide::Organizer, item,
+                           row != recordById_.end() ? row->second : nullptr);
+    }
+
     // The record and its pair, whole or not at all, in the same group; and only over a row
     // that is as the stage read it, checked in the write's own transaction, so that an edit
     // the person made in the organizer since then is not overwritten (the next run decides
     // again). A value the organizer cannot take fails this record alone.
     void writeIntoOrganizer(db::RecordGroup& group, Record& item, const std::string& label) {
+        PlannedAction write = inboundAction(item);
         bool changed = false;
         try {
             group.write([&] {
@@ -235,11 +363,14 @@ private:
         }
         if (changed) {
             reportNotWritten(item, label, "the record was changed in Quillery during the run");
+            return;
         }
+        plan(std::move(write));
     }
 
     void reportNotWritten(const Record& item, const std::string& label, std::string_view why) {
         ++context_.failures.items;
+        plan(action(ActionType::Leave, ActionSide::Organizer, item, std::string(why)));
         context_.reporter.log.appendLine(
             "Could not write " + label + " item " + std::to_string(item.oid) + " \"" +
             std::string(titleOf(item)) + "\" to Quillery: " + std::string(why));
@@ -257,9 +388,11 @@ private:
             writtenIds.insert(item->recId);
         }
         std::vector<std::int32_t> ids;
+        std::vector<const Record*> deleted;
         for (const Record* record : organizer_) {
             if (!deviceOids.contains(record->oid) && !writtenIds.contains(record->recId)) {
                 ids.push_back(record->recId);
+                deleted.push_back(record);
             }
         }
         if (ids.empty()) {
@@ -271,6 +404,10 @@ private:
             db::Transaction transaction(context_.connection);
             kind_.deleteRows(ids);
             transaction.commit();
+        }
+        for (const Record* record : deleted) {
+            plan(action(ActionType::Delete, ActionSide::Organizer, *record,
+                        "not on " + std::string(kOnHandheld)));
         }
     }
 
@@ -305,6 +442,7 @@ private:
             for (const Record* record : outbound_) {
                 ++(record->oid == 0 ? context_.dryRun->addedToDevice
                                     : context_.dryRun->replacedOnDevice);
+                plan(outboundAction(*record));
             }
         } else {
             // Records go out a group's worth at a time (the handheld takes many per call),
@@ -316,12 +454,28 @@ private:
                  first += db::RecordGroup::kRecords) {
                 const std::span<Record* const> part = records.subspan(
                     first, std::min(db::RecordGroup::kRecords, records.size() - first));
+                // Decided before the send, which gives each record stored its new OID.
+                std::vector<PlannedAction> sending;
+                if (context_.plan) {
+                    for (const Record* record : part) {
+                        sending.push_back(outboundAction(*record));
+                    }
+                }
                 const std::vector<bool> stored = send(part);
                 for (std::size_t k = 0; k < part.size(); ++k) {
                     if (k < stored.size() && stored[k]) {
                         storePair(group, *part[k], SyncDirection::ToDevice);
+                        if (context_.plan) {
+                            plan(std::move(sending[k]));
+                        }
                     } else {
                         ++context_.failures.items;
+                        if (context_.plan) {
+                            sending[k].type = ActionType::Leave;
+                            sending[k].fields.clear();
+                            sending[k].reason = "not stored on " + std::string(kOnHandheld);
+                            plan(std::move(sending[k]));
+                        }
                     }
                     LoadProgress{reporter.bar, reporter.pump}.after(first + k, records.size());
                 }
@@ -333,6 +487,16 @@ private:
             mayDelete(label)) {
             deleteUnmatchedOnDevice();
         }
+    }
+
+    // Sending an organizer record to the handheld: a new item, or the paired item replaced.
+    PlannedAction outboundAction(const Record& record) {
+        if (record.oid == 0) {
+            return action(ActionType::Add, ActionSide::Handheld, record);
+        }
+        const auto item = itemByOid_.find(record.oid);
+        return replacement(ActionSide::Handheld, record,
+                           item != itemByOid_.end() ? item->second : nullptr);
     }
 
     // Handheld items that correspond to no organizer record and to no record just sent, by
@@ -349,11 +513,16 @@ private:
             if (organizerOids.contains(item->oid)) {
                 continue;
             }
+            const std::string reason = "not in " + std::string(kOnOrganizer);
             if (context_.dryRun) {
                 ++context_.dryRun->deletedFromDevice;
             } else if (!deleteDeviceItem(context_.link, kind_.kind(), item->oid)) {
                 ++context_.failures.items;
+                plan(action(ActionType::Leave, ActionSide::Handheld, *item,
+                            "could not be deleted from " + std::string(kOnHandheld)));
+                continue;
             }
+            plan(action(ActionType::Delete, ActionSide::Handheld, *item, reason));
         }
     }
 
@@ -430,6 +599,8 @@ private:
         }
         ++context_.failures.items;
         const bool onDevice = side == PassSide::Device;
+        plan(action(ActionType::Leave, onDevice ? ActionSide::Handheld : ActionSide::Organizer,
+                    *record, std::string(why)));
         context_.reporter.log.appendLine(
             "Could not synchronize " + std::string(kindLabel(kind_.kind())) +
             (onDevice ? " item " + std::to_string(record->oid)
@@ -490,6 +661,9 @@ private:
     std::vector<Record*> outbound_;
     std::vector<std::pair<Record*, SyncDirection>> equivalentPairs_;
     std::unordered_set<std::int32_t> unread_;
+    // Every item and record as read, by its own id: what a replacement writes over.
+    std::unordered_map<std::int32_t, const Record*> itemByOid_;
+    std::unordered_map<std::int32_t, const Record*> recordById_;
     // Records set aside in this run, and the identifiers by which their counterparts are known.
     std::unordered_set<const Record*> failed_;
     std::unordered_set<std::int32_t> failedOids_;

@@ -20,6 +20,7 @@
 #include "organizerdb/MappingTable.h"
 #include "platform/db/Connection.h"
 #include "platform/win/Reporting.h"
+#include "sync/RunPlan.h"
 #include "sync/StageKind.h"
 
 // How a stage ended: the Notes stage ends by itself when the handheld cannot give its notes,
@@ -59,6 +60,15 @@ struct StageContext {
     StageCounts* dryRun = nullptr;
     // When set, counts every call of the kind's equivalence test, in both passes.
     std::size_t* equivalenceTests = nullptr;
+    // When set, gathers an action for each item the stage moves or leaves for a reason: in a
+    // dry run what it would do, in a real run what it did. Whatever the run, an add, a
+    // replacement, a delete or a pair carries the ids as decided before its write, so that a
+    // dry run's plan equals the actions of the real run that follows it when nothing fails;
+    // a write that fails is listed as a Leave with the failure's reason instead.
+    RunPlan* plan = nullptr;
+    // Whether a replacement in `plan` lists the values it changes; a plan kept only to count
+    // what moved does without that cost.
+    bool listFields = true;
 };
 
 template <typename Record>

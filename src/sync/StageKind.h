@@ -13,6 +13,7 @@
 #include "convert/Kinds.h"
 #include "convert/Records.h"
 #include "devicelink/DeviceLoaders.h"
+#include "sync/RunPlan.h"
 
 template <typename Record>
 class StageKind {
@@ -45,6 +46,10 @@ public:
         (void)record;
         return std::nullopt;
     }
+
+    // The values that writing `after` over `before` changes, by the names a person knows
+    // (RecordFields.h).
+    virtual std::vector<FieldChange> changes(const Record& before, const Record& after) = 0;
 
     // The kind's equivalence test: organizer record first, handheld item second.
     virtual bool equivalent(Record& organizerRecord, Record& deviceItem) = 0;

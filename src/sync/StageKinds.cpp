@@ -6,6 +6,7 @@
 #include "devicelink/DeviceLoaders.h"
 #include "devicelink/SeriesReadBack.h"
 #include "sync/Equivalence.h"
+#include "sync/RecordFields.h"
 
 NotesKind::NotesKind(KindContext context, NotesStore& store, RichTextConverter& richText,
                      richink::InkConverter& ink, std::string notesFolder)
@@ -170,4 +171,22 @@ std::vector<bool> ContactsKind::send(std::span<xAddrBookData* const> records) {
         context_.link, context_.xml, records,
         [this](std::string_view fieldName) { return fieldMap_.isSelected(fieldName); },
         context_.reporter.boxes, context_.writeBatches);
+}
+
+std::vector<FieldChange> NotesKind::changes(const xNoteData& before, const xNoteData& after) {
+    return fieldChanges(before, after, richText_);
+}
+
+std::vector<FieldChange> TasksKind::changes(const xTaskData& before, const xTaskData& after) {
+    return fieldChanges(before, after);
+}
+
+std::vector<FieldChange> CalendarKind::changes(const xAppointmentData& before,
+                                               const xAppointmentData& after) {
+    return fieldChanges(before, after);
+}
+
+std::vector<FieldChange> ContactsKind::changes(const xAddrBookData& before,
+                                               const xAddrBookData& after) {
+    return fieldChanges(before, after, fieldMap_);
 }

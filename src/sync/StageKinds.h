@@ -47,6 +47,7 @@ public:
     RecordList<xNoteData> loadOrganizer() override;
     std::optional<ReadStamp> currentRow(std::int32_t recId) override;
     std::optional<std::string> whyCannotTravel(xNoteData& record) override;
+    std::vector<FieldChange> changes(const xNoteData& before, const xNoteData& after) override;
     bool equivalent(xNoteData& organizerRecord, xNoteData& deviceItem) override;
     void openForWriting() override;
     void save(xNoteData& item) override;
@@ -73,6 +74,7 @@ public:
     std::optional<ReadStamp> currentRow(std::int32_t recId) override;
     std::optional<std::string> whyCannotTravel(xTaskData& record) override;
     std::optional<std::string> whyCannotSend(xTaskData& record) override;
+    std::vector<FieldChange> changes(const xTaskData& before, const xTaskData& after) override;
     bool equivalent(xTaskData& organizerRecord, xTaskData& deviceItem) override;
     void openForWriting() override;
     void save(xTaskData& item) override;
@@ -96,6 +98,8 @@ public:
     std::optional<ReadStamp> currentRow(std::int32_t recId) override;
     std::optional<std::string> whyCannotTravel(xAppointmentData& record) override;
     std::optional<std::string> whyCannotSend(xAppointmentData& record) override;
+    std::vector<FieldChange> changes(const xAppointmentData& before,
+                                     const xAppointmentData& after) override;
     bool equivalent(xAppointmentData& organizerRecord, xAppointmentData& deviceItem) override;
     void openForWriting() override;
     void save(xAppointmentData& item) override;
@@ -121,6 +125,8 @@ public:
     RecordList<xAddrBookData> loadOrganizer() override;
     std::optional<ReadStamp> currentRow(std::int32_t recId) override;
     std::optional<std::string> whyCannotTravel(xAddrBookData& record) override;
+    std::vector<FieldChange> changes(const xAddrBookData& before,
+                                     const xAddrBookData& after) override;
     bool equivalent(xAddrBookData& organizerRecord, xAddrBookData& deviceItem) override;
     void openForWriting() override;
     void save(xAddrBookData& item) override;

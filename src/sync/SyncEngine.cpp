@@ -149,16 +149,25 @@ void SyncEngine::chooseContactFields(const std::vector<std::string>& organizerNa
     SaveFieldSelection(fieldMap_, organizerNames);
 }
 
-RunResult SyncEngine::synchronize() {
-    return run(nullptr);
+RunResult SyncEngine::synchronize(RunPlan* plan) {
+    return run(nullptr, plan);
 }
 
-RunResult SyncEngine::dryRun(DryRunCounts& counts, RunPlan*) {
+RunResult SyncEngine::dryRun(DryRunCounts& counts, RunPlan* plan) {
     counts.clear();
-    return run(&counts);
+    return run(&counts, plan);
 }
 
-RunResult SyncEngine::run(DryRunCounts* counts) {
+void SyncEngine::endLog(const std::string& lastLine, const RunPlan& plan, bool dryRun) {
+    if (!dryRun) {
+        for (const std::string& line : summaryLines(plan)) {
+            reporter_.log.appendLine(line);
+        }
+    }
+    reporter_.log.appendLine(lastLine);
+}
+
+RunResult SyncEngine::run(DryRunCounts* counts, RunPlan* plan) {
     if (running_) {
         return RunResult::AlreadyRunning;
     }
@@ -168,15 +177,20 @@ RunResult SyncEngine::run(DryRunCounts* counts) {
         reporter_.log.appendLine("No databases selected for synchronization");
         return RunResult::Ended;
     }
+    // The run always gathers its actions: its summary lines count them.
+    RunPlan ownPlan;
+    RunPlan& runPlan = plan ? *plan : ownPlan;
+    runPlan.actions.clear();
     try {
-        return runStages(runOptions, counts);
+        return runStages(runOptions, counts, runPlan, plan != nullptr);
     } catch (const std::exception& error) {
         reporter_.boxes.showError(error.what());
         return RunResult::Ended;
     }
 }
 
-RunResult SyncEngine::runStages(const SyncOptions& runOptions, DryRunCounts* counts) {
+RunResult SyncEngine::runStages(const SyncOptions& runOptions, DryRunCounts* counts, RunPlan& plan,
+                                bool listFields) {
     CXMLMgr xml;
     const ReminderDefaults defaults = LoadReminderDefaults(registry_);
 
@@ -237,6 +251,8 @@ RunResult SyncEngine::runStages(const SyncOptions& runOptions, DryRunCounts* cou
         StageContext context{runOptions.direction, runOptions.deleteRecords, reporter_, mapping,
                              link_, database_.ADOConnection1, failures, stageCounts};
         context.equivalenceTests = &equivalenceTests_[kind];
+        context.plan = &plan;
+        context.listFields = listFields;
         StageOutcome outcome = StageOutcome::Completed;
         try {
             outcome = stageOf(stages, kind).run(context);
@@ -264,15 +280,15 @@ RunResult SyncEngine::runStages(const SyncOptions& runOptions, DryRunCounts* cou
                 counts->erase(kind);
             }
             connection.disconnect(reporter_.log);
-            reporter_.log.appendLine(incompleteLine(failures));
+            endLog(incompleteLine(failures), plan, counts != nullptr);
             return RunResult::Ended;
         }
     }
     connection.disconnect(reporter_.log);
     if (failures.any()) {
-        reporter_.log.appendLine(incompleteLine(failures));
+        endLog(incompleteLine(failures), plan, counts != nullptr);
         return RunResult::Incomplete;
     }
-    reporter_.log.appendLine("Done");
+    endLog("Done", plan, counts != nullptr);
     return RunResult::Done;
 }

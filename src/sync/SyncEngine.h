@@ -22,6 +22,7 @@
 #include "platform/win/Registry.h"
 #include "platform/win/Reporting.h"
 #include "sync/RunPlan.h"
+#include "sync/RunSummary.h"
 #include "sync/Stage.h"
 #include "sync/SyncOptions.h"
 
@@ -62,12 +63,15 @@ public:
     // One Synchronize command. An error of the database or the handheld that escapes a
     // stage ends the run and is shown in the standard error box; the log's last line then
     // says which items and kinds were not synchronized. A record whose values cannot be
-    // converted fails alone, with a line of its own, and the run goes on.
-    RunResult synchronize();
+    // converted fails alone, with a line of its own, and the run goes on. Before the log's
+    // last line, one line per kind that moved something (summaryLines). `plan`, when given,
+    // receives the actions the run carried out.
+    RunResult synchronize(RunPlan* plan = nullptr);
 
     // Loads, pairs and applies both rules like a run, and counts what would travel instead
     // of writing it. The handheld gets only the notes folder setting; the organizer's
-    // database only what opening it writes, the rest rolled back.
+    // database only what opening it writes, the rest rolled back. `plan`, when given,
+    // receives the actions the run would carry out.
     RunResult dryRun(DryRunCounts& counts, RunPlan* plan = nullptr);
 
     // The Fields command's first step: opens the organizer's database as a run does, asking
@@ -91,8 +95,13 @@ public:
     DeviceLink& deviceLink() { return link_; }
 
 private:
-    RunResult run(DryRunCounts* counts);
-    RunResult runStages(const SyncOptions& options, DryRunCounts* counts);
+    RunResult run(DryRunCounts* counts, RunPlan* plan);
+    // `listFields`: whether the caller asked for the plan, and so for the values each
+    // replacement changes.
+    RunResult runStages(const SyncOptions& options, DryRunCounts* counts, RunPlan& plan,
+                        bool listFields);
+    // The last line of a run, after the summary lines of a real one.
+    void endLog(const std::string& lastLine, const RunPlan& plan, bool dryRun);
     // OpenDatabase, with "OpenDatabase failed" in the log when it fails.
     bool openDatabaseOrSay();
 

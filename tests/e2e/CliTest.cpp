@@ -132,7 +132,8 @@ TEST(CliTest, SavedOptionsRunUnlessAFlagReplacesThemForThisRunOnly) {
               (Lines{"Connecting to device...", "Loading Notes from device...",
                      "Loading Notes from Quillery...", "Writing Notes to Quillery...",
                      "Loading Tasks from device...", "Loading Tasks from Quillery...",
-                     "Writing Tasks to Quillery...", "Disconnecting...", "Done"}));
+                     "Writing Tasks to Quillery...", "Disconnecting...",
+                     "Tasks: 1 added to Quillery", "Done"}));
     EXPECT_EQ(tasks->organizerLabels(world).size(), 2u);
     EXPECT_EQ(tasks->deviceLabels(world).size(), 1u);
     EXPECT_EQ(savedOptions(world), saved);
@@ -144,7 +145,10 @@ TEST(CliTest, SavedOptionsRunUnlessAFlagReplacesThemForThisRunOnly) {
     EXPECT_EQ(plain.exitStatus, 0) << world.lastRunText();
     EXPECT_EQ(plain.outLines(), (Lines{"Connecting to device...", "Loading Tasks from device...",
                                        "Loading Tasks from Quillery...",
-                                       "Writing Tasks to Device...", "Disconnecting...", "Done"}));
+                                       "Writing Tasks to Device...", "Disconnecting...",
+                                       "Tasks: 1 added to the Pocket PC, 1 deleted from the "
+                                       "Pocket PC",
+                                       "Done"}));
     DeviceLabels device = tasks->deviceLabels(world);
     EXPECT_EQ(device.size(), 2u);
     oidOf(device, "Organizer only");

@@ -3,7 +3,6 @@
 // middle of a run.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "InProcessEngine.h"
 #include "KindDrivers.h"
 #include "NeverAskedPrompt.h"
 #include "SyncWorld.h"
@@ -55,29 +55,6 @@ public:
     int calls = 0;
 };
 
-// Points this process at the world's handheld for as long as it lives.
-class DeviceAddress {
-public:
-    explicit DeviceAddress(const std::string& address) {
-        if (const char* current = ::getenv("DESKBRIDGE_DEVICE")) {
-            saved_ = current;
-        }
-        ::setenv("DESKBRIDGE_DEVICE", address.c_str(), 1);
-    }
-    ~DeviceAddress() {
-        if (saved_) {
-            ::setenv("DESKBRIDGE_DEVICE", saved_->c_str(), 1);
-        } else {
-            ::unsetenv("DESKBRIDGE_DEVICE");
-        }
-    }
-    DeviceAddress(const DeviceAddress&) = delete;
-    DeviceAddress& operator=(const DeviceAddress&) = delete;
-
-private:
-    std::optional<std::string> saved_;
-};
-
 TEST(EngineTest, RunsOneAfterAnotherButNeverOneWithinAnother) {
     const std::string password = "kept in memory";
     SyncWorld world(SyncWorld::Options{password});
@@ -91,10 +68,8 @@ TEST(EngineTest, RunsOneAfterAnotherButNeverOneWithinAnother) {
     win::RecordingReporting recording;
     ImpatientPump pump;
     NeverAskedPrompt prompt;
-    const std::filesystem::path fieldMap =
-        std::filesystem::path(DESKBRIDGE_CLI).parent_path() / kFieldMapFileName;
     SyncEngine engine(world.registry(), LocateOrganizer(world.registry()), "/pass=" + password,
-                      LoadFieldMap(fieldMap), prompt,
+                      builtFieldMap(), prompt,
                       win::Reporter{recording, recording, pump, recording});
     pump.engine = &engine;
     engine.options.syncNotes = false;
@@ -109,7 +84,8 @@ TEST(EngineTest, RunsOneAfterAnotherButNeverOneWithinAnother) {
     EXPECT_EQ(recording.log, (std::vector<std::string>{
                                  "Connecting to device...", "Loading Tasks from device...",
                                  "Loading Tasks from Quillery...", "Writing Tasks to Quillery...",
-                                 "Writing Tasks to Device...", "Disconnecting...", "Done"}));
+                                 "Writing Tasks to Device...", "Disconnecting...",
+                                 "Tasks: 4 added to Quillery", "Done"}));
     EXPECT_TRUE(recording.messages.empty());
     EXPECT_TRUE(recording.errors.empty());
     // Each loop moves the bar to k x 100 / n after record k of n, never to 100, and every

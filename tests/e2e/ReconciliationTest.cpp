@@ -49,6 +49,14 @@ std::vector<std::string> runLog(const KindDriver& driver, const std::string& dir
     return lines;
 }
 
+// The log of a run that moved something: its summary line comes before the last line.
+std::vector<std::string> runLog(const KindDriver& driver, const std::string& direction,
+                                const std::string& moved) {
+    std::vector<std::string> lines = runLog(driver, direction);
+    lines.insert(lines.end() - 1, driver.logName() + ": " + moved);
+    return lines;
+}
+
 class ReconciliationTest : public ::testing::TestWithParam<std::tuple<std::string, std::string>> {
 protected:
     ReconciliationTest() : driver(driverNamed(std::get<0>(GetParam()))) {}
@@ -157,8 +165,13 @@ TEST_P(ReconciliationTest, PairsAndLoneItemsTravelAsTheDirectionAndTimestampsSay
         EXPECT_EQ(stateOf(world, kind), before) << "the dry run changed something";
     }
 
+    const std::string moved = direction() == "0" ? "1 added to Quillery, 3 replaced in Quillery"
+                              : direction() == "1"
+                                  ? "1 added to the Pocket PC, 2 replaced on the Pocket PC"
+                                  : "1 added to Quillery, 1 replaced in Quillery, 1 added to the "
+                                    "Pocket PC, 2 replaced on the Pocket PC";
     ChildResult result = run(deleteOption);
-    EXPECT_EQ(result.outLines(), runLog(kind, direction()));
+    EXPECT_EQ(result.outLines(), runLog(kind, direction(), moved));
 
     const OrganizerLabels organizer = kind.organizerLabels(world);
     const DeviceLabels device = kind.deviceLabels(world);
@@ -245,7 +258,9 @@ TEST_P(ReconciliationTest, PairsAndLoneItemsTravelAsTheDirectionAndTimestampsSay
     // The delete option of a one-way direction removes what has no counterpart on the
     // target side, with the record's own attachments only.
     ChildResult deleting = run({"--delete"});
-    EXPECT_EQ(deleting.outLines(), runLog(kind, direction()));
+    EXPECT_EQ(deleting.outLines(), runLog(kind, direction(),
+                                          direction() == "0" ? "1 deleted from Quillery"
+                                                             : "1 deleted from the Pocket PC"));
     if (direction() == "0") {
         EXPECT_FALSE(kind.organizerLabels(world).contains(organizerOnly));
         EXPECT_EQ(world.dump("select DatabaseID, Name from attachments where OwnerID = " +

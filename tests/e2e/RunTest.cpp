@@ -191,10 +191,11 @@ TEST(RunTest, AMissingNotesFolderEndsOnlyTheNotesStage) {
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(
         result.outLines(),
-        concat({kConnecting,
-                {"Loading Notes from device...", "The system cannot find the path specified."},
-                stageLines("Tasks", true, false),
-                {"Disconnecting...", "Not synchronized at all: Notes"}}))
+        concat(
+            {kConnecting,
+             {"Loading Notes from device...", "The system cannot find the path specified."},
+             stageLines("Tasks", true, false),
+             {"Disconnecting...", "Tasks: 1 added to Quillery", "Not synchronized at all: Notes"}}))
         << world.lastRunText();
     EXPECT_EQ(tasksDriver()->organizerLabels(world).size(), 1u);
 }
@@ -260,9 +261,10 @@ TEST(RunTest, ADatabaseErrorInAStageEndsTheRunAndTheNextRunWorks) {
 
     ChildResult failed = world.sync({"--kinds", "tasks,calendar", "--direction", "0", "--delete"});
     EXPECT_EQ(failed.exitStatus, 1);
-    EXPECT_EQ(failed.outLines(),
-              concat({kConnecting, stageLines("Tasks", true, false),
-                      {"Disconnecting...", "Not synchronized at all: Tasks, Appointments"}}));
+    EXPECT_EQ(failed.outLines(), concat({kConnecting,
+                                         stageLines("Tasks", true, false),
+                                         {"Disconnecting...", "Tasks: 1 added to Quillery",
+                                          "Not synchronized at all: Tasks, Appointments"}}));
     EXPECT_EQ(failed.err.rfind("[QY Pocket PC Sync] ", 0), 0u) << failed.err;
     EXPECT_NE(failed.err.find("attachments"), std::string::npos) << failed.err;
 
