@@ -9,7 +9,6 @@
 #include "common/AsciiCase.h"
 #include "common/ConversionError.h"
 #include "common/DateTime.h"
-#include "common/OneLine.h"
 #include "convert/RepeatCodes.h"
 
 namespace {
@@ -25,8 +24,8 @@ template <typename Record>
 void compare(std::span<const Field<Record>> fields, const Record& before, const Record& after,
              std::vector<FieldChange>& changes) {
     for (const Field<Record>& field : fields) {
-        std::string was = fieldText(field.text(before));
-        std::string is = fieldText(field.text(after));
+        std::string was = field.text(before);
+        std::string is = field.text(after);
         if (was != is) {
             changes.push_back({std::string(field.name), std::move(was), std::move(is)});
         }
@@ -168,19 +167,6 @@ const xAddrBookField* fieldRowNamed(const xAddrBookData& contact, std::string_vi
 
 }  // namespace
 
-std::string fieldText(std::string_view value) {
-    std::string line = common::oneLine(value);
-    if (line.size() <= kFieldTextLimit) {
-        return line;
-    }
-    std::size_t end = kFieldTextLimit;
-    while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) {
-        --end;
-    }
-    line.resize(end);
-    return line + "...";
-}
-
 std::string repeatSummary(const xRecurrentObject& record) {
     const RepeatCode* code = record.isRecurring ? findRepeatCode(repeatCodeOf(record)) : nullptr;
     if (code == nullptr) {
@@ -259,8 +245,8 @@ std::vector<FieldChange> fieldChanges(const xAddrBookData& before, const xAddrBo
     for (std::string_view fieldName : fieldNames) {
         const xAddrBookField* was = fieldRowNamed(before, fieldName);
         const xAddrBookField* is = fieldRowNamed(after, fieldName);
-        std::string wasText = fieldText(was ? fieldRowText(*was) : std::string());
-        std::string isText = fieldText(is ? fieldRowText(*is) : std::string());
+        std::string wasText = was ? fieldRowText(*was) : std::string();
+        std::string isText = is ? fieldRowText(*is) : std::string();
         if (wasText != isText) {
             std::string name = names.OrganizerNameOf(fieldName);
             changes.push_back({name.empty() ? std::string(fieldName) : std::move(name),
@@ -275,8 +261,8 @@ std::vector<FieldChange> fieldChanges(const xNoteData& before, const xNoteData& 
     std::vector<FieldChange> changes;
     const Field<xNoteData> title{"Title", [](const xNoteData& n) { return n.title; }};
     compare<xNoteData>(std::span(&title, 1), before, after, changes);
-    std::string was = fieldText(richText.RtfToText(bufferText(before.content)));
-    std::string is = fieldText(richText.RtfToText(bufferText(after.content)));
+    std::string was = richText.RtfToText(bufferText(before.content));
+    std::string is = richText.RtfToText(bufferText(after.content));
     if (was != is) {
         changes.push_back({"Content", std::move(was), std::move(is)});
     }

@@ -1,8 +1,8 @@
 #pragma once
 // The values a replacement changes, field by field, for the plan of a run: each kind's
-// fields by the name a person knows them by, each value as one line of text. Only fields
-// whose text differs are listed, in the order of the kind's table; a long value is cut to
-// kFieldTextLimit bytes, at a character's boundary, with "..." after it.
+// fields by the name a person knows them by, each value as text, whole (the plan's list
+// puts it on one short line; its JSON document gives it as it is). Only fields whose text
+// differs are listed, in the order of the kind's table.
 //
 //     fieldChanges(taskAsRead, taskFromHandheld)
 //         == {{"Subject", "Call the bank", "Call the bank again"}, {"Priority", "Normal", "High"}}
@@ -21,8 +21,6 @@
 #include "organizerdb/RichTextConverter.h"
 #include "sync/RunPlan.h"
 
-inline constexpr std::size_t kFieldTextLimit = 80;
-
 std::vector<FieldChange> fieldChanges(const xTaskData& before, const xTaskData& after);
 std::vector<FieldChange> fieldChanges(const xAppointmentData& before,
                                       const xAppointmentData& after);
@@ -34,7 +32,3 @@ std::vector<FieldChange> fieldChanges(const xNoteData& before, const xNoteData& 
 // A series' pattern in words: "none", or for instance "every 2 weeks on Mon Wed, 10 times",
 // "monthly on day 15, until 2027-03-01", "yearly on the 2nd Sun of month 5".
 std::string repeatSummary(const xRecurrentObject& record);
-
-// One line of at most kFieldTextLimit bytes and "..." (control characters escaped), cut at a
-// character's boundary.
-std::string fieldText(std::string_view value);

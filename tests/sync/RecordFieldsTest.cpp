@@ -131,32 +131,11 @@ TEST(RecordFieldsTest, ANotesContentIsComparedAsText) {
     setBuffer(reformatted.content, reformatted.contentLength, "{\\rtf1 {\\b Eggs}}");
     xNoteData after;
     after.title = "Shopping list";
-    setBuffer(after.content, after.contentLength, "{\\rtf1 Milk}");
+    setBuffer(after.content, after.contentLength, "{\\rtf1 Milk\\par Bread}");
     EXPECT_EQ(fieldChanges(before, reformatted, richText), std::vector<FieldChange>{});
     EXPECT_EQ(fieldChanges(before, after, richText),
               (std::vector<FieldChange>{{"Title", "Shopping", "Shopping list"},
-                                        {"Content", "Eggs", "Milk"}}));
-}
-
-TEST(RecordFieldsTest, AValueIsOneShortLineCutBetweenCharacters) {
-    std::string accents;
-    for (int i = 0; i < 50; ++i) {
-        accents += "\xC3\xA9";  // é
-    }
-    const struct {
-        std::string value;
-        std::string text;
-    } cases[] = {
-        {"a\tb\r\nc", "a\\tb\\r\\nc"},
-        {std::string(80, 'x'), std::string(80, 'x')},
-        {std::string(81, 'x'), std::string(80, 'x') + "..."},
-        {accents, accents.substr(0, 80) + "..."},
-        // A cut at 80 bytes would split a character: it goes before the character.
-        {"a" + accents, "a" + accents.substr(0, 78) + "..."},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(fieldText(c.value), c.text) << c.value;
-    }
+                                        {"Content", "Eggs", "Milk\nBread"}}));  // whole
 }
 
 }  // namespace
