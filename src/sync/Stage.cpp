@@ -263,18 +263,17 @@ private:
         return true;
     }
 
+    // The pairs go into the plan once they are stored (in a dry run, as they would be).
     void storeEquivalentPairs() {
         if (!context_.dryRun) {
             db::RecordGroup group(context_.connection);
             for (const auto& [record, direction] : equivalentPairs_) {
                 storePair(group, *record, direction);
-                plan(action(ActionType::Pair, ActionSide::Organizer, *record));
             }
             group.finish();
-        } else {
-            for (const auto& pair : equivalentPairs_) {
-                plan(action(ActionType::Pair, ActionSide::Organizer, *pair.first));
-            }
+        }
+        for (const auto& pair : equivalentPairs_) {
+            plan(action(ActionType::Pair, ActionSide::Organizer, *pair.first));
         }
         equivalentPairs_.clear();
     }
